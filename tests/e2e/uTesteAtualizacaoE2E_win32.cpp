@@ -4,7 +4,8 @@
 // script and quits; the script replaces the executable and the new version
 // reports itself in the heartbeat. A tampered file is refused and the agent
 // stays. A published file that fails at once (1.0.117) is rolled back by the
-// watchdog to the backup the script made.
+// watchdog to the backup the script made. An agent killed during the hand-over
+// still leaves one whole version running.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -184,6 +185,51 @@ TEST_F(AtualizacaoE2E, VersaoQueFalhaLogoERevertidaPeloWatchdog) {
             "ignorada.");
       },
       30000, 300));
+  for (const auto& l : Linhas())
+    if (l.find("Watchdog") != std::string::npos) std::printf("  log: %s\n", l.c_str());
+}
+
+// The agent killed in the middle of its hand-over, once its script runs: the
+// script still puts the new version in place and starts it, the watchdog takes
+// the death for the hand-over and follows the new copy, and the program file is
+// whole. A kill that lands before the script starts leaves the old version,
+// whole and passing, started again by the watchdog.
+TEST_F(AtualizacaoE2E, AgenteMortoDuranteORepasseDeixaUmaVersaoInteiraEmExecucao) {
+  const std::string novo = LerArquivo(PastaDoExecutavel() + "ZelvanNovo.exe");
+  Publicar("{\"versao\":\"1.0.116\",\"arquivo\":\"downloads/ZelvanNovo.exe\",\"sha256\":\"" +
+               Sha256Hex(novo) + "\"}",
+           "ZelvanNovo.exe", novo);
+  TProgramaDriver p = TDriver::Iniciar(FPasta + "Zelvan.exe");
+  ASSERT_TRUE(p.Valido());
+  const std::string registro = TRegistroRepasse::Arquivo(FPasta + "Zelvan.exe");
+  ASSERT_TRUE(TDriver::AguardarAte([&] { return Arquivos().ArquivoExiste(registro); }, 60000, 5))
+      << "no hand-over began";
+  // The script's console is the sign that the hand-over is under way.
+  wchar_t sistema[MAX_PATH];
+  ASSERT_NE(GetSystemDirectoryW(sistema, MAX_PATH), 0u);
+  const std::string cmd = Utf16ParaUtf8(reinterpret_cast<const char16_t*>(sistema)) + "\\cmd.exe";
+  TDriver::AguardarAte([&] { return !Processos().ProcessosDoExecutavel(cmd).empty(); }, 5000, 2);
+  const bool vivo = !p.AguardarFim(0);
+  if (vivo) EncerrarProcesso(p.Id());
+  std::printf("  [repasse] agent %s when the script started\n", vivo ? "killed" : "already gone");
+
+  Admin("admin/requests/clear", "{}");
+  const bool passou = TDriver::AguardarAte(
+      [&] { return HeartbeatCom("1.0.116") || HeartbeatCom("1.0.115"); }, 120000, 500);
+  if (!passou) Despejar();
+  ASSERT_TRUE(passou) << "no agent passes after the kill";
+  // The script has ended: nothing of the hand-over keeps running.
+  EXPECT_TRUE(TDriver::AguardarAte([&] { return Processos().ProcessosDoExecutavel(cmd).empty(); },
+                                   30000, 200));
+  const std::string agora = LerArquivo(FPasta + "Zelvan.exe");
+  EXPECT_TRUE(agora == novo || agora == FOriginal) << "the program file is neither version whole";
+  EXPECT_EQ(Processos().ProcessosDoExecutavel(FPasta + "Zelvan.exe").size(), 1u);
+  if (HeartbeatCom("1.0.116")) {
+    EXPECT_EQ(agora, novo);
+    EXPECT_TRUE(Registrou("Watchdog: agente substituido pela atualizacao para 1.0.116"));
+  }
+  EXPECT_FALSE(Registrou("Watchdog: agente reiniciado apos falha"))
+      << "the hand-over's death taken for a crash";
   for (const auto& l : Linhas())
     if (l.find("Watchdog") != std::string::npos) std::printf("  log: %s\n", l.c_str());
 }

@@ -3,7 +3,8 @@
 // error pages, empty, byte order mark, gzip bomb, over-long, redirect loop and
 // to file:, deep nesting, wrong types, odd ids), the computer's (config.ini
 // read-only, garbage or UTF-16, the log or cache folder a file; the full disk is the log's native
-// test) and the process's (killed during a download and the popup, a log-off during a wait). Every
+// test) and the process's (killed during a download and the popup, a log-off during a wait; killed
+// during the update's hand-over is with the update's own test). Every
 // row: the window keeps answering, the next pass runs (a new heartbeat at the server), the notice
 // already confirmed stays confirmed and the position stays, and the log says what happened.
 #include <winsock2.h>
