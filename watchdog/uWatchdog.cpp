@@ -216,9 +216,9 @@ int TWatchdog::Executar(const std::vector<std::string>& AArgumentos) {
 TWatchdog::TEstado TWatchdog::Passo(TEstado AEstado) {
   switch (AEstado) {
     case TEstado::Procurando:
-      return Procurar();
+      return Procurar(false);
     case TEstado::AposAtualizacao:
-      return SeguirNovaVersao();
+      return Procurar(true);
     case TEstado::Acompanhando:
       return Acompanhar();
     case TEstado::Terminou:
@@ -236,7 +236,9 @@ TWatchdog::TEstado TWatchdog::Encerrar(int ASaida) {
   return TEstado::Fim;
 }
 
-TWatchdog::TEstado TWatchdog::Procurar() {
+// At start and after a hand-over alike, the copy found is the one to watch;
+// what follows when there is none differs.
+TWatchdog::TEstado TWatchdog::Procurar(bool AAposAtualizacao) {
   const TBusca b = ProcurarAgente(FConfig.ToleranciaMs);
   if (b.Processo != 0) {
     FAgente = b.Processo;
@@ -246,6 +248,10 @@ TWatchdog::TEstado TWatchdog::Procurar() {
     FLog("Watchdog: erro: sem acesso ao processo do agente; watchdog encerrado");
     return Encerrar(kSaidaFalha);
   }
+  return AAposAtualizacao ? IniciarNovaVersao() : AusenteNoInicio();
+}
+
+TWatchdog::TEstado TWatchdog::AusenteNoInicio() {
   // On a busy machine the agent that started us may already have quit for
   // an update before we looked: its hand-over record says so.
   TRepasseAtualizacao p;
@@ -258,17 +264,8 @@ TWatchdog::TEstado TWatchdog::Procurar() {
   return TEstado::AposAtualizacao;
 }
 
-TWatchdog::TEstado TWatchdog::SeguirNovaVersao() {
-  const TBusca nova = ProcurarAgente(FConfig.ToleranciaMs);
-  if (nova.Processo != 0) {
-    FAgente = nova.Processo;
-    return TEstado::Acompanhando;
-  }
-  if (nova.SemAcesso) {
-    FLog("Watchdog: erro: sem acesso ao processo do agente; watchdog encerrado");
-    return Encerrar(kSaidaFalha);
-  }
-  // The script did not start it, or it ended before it was seen.
+// The script did not start it, or it ended before it was seen.
+TWatchdog::TEstado TWatchdog::IniciarNovaVersao() {
   FLog("Watchdog: aviso: nova versao nao apareceu apos a atualizacao; iniciando o agente");
   FReinicios.push_back(FRelogio.TickCount());
   FAgente = FProcessos.Iniciar(FCaminho);

@@ -77,8 +77,9 @@ class TWatchdog {
 
   TEstado Passo(TEstado AEstado);
   TEstado Encerrar(int ASaida);
-  TEstado Procurar();
-  TEstado SeguirNovaVersao();
+  TEstado Procurar(bool AAposAtualizacao);
+  TEstado AusenteNoInicio();
+  TEstado IniciarNovaVersao();
   TEstado Acompanhar();
   TEstado Decidir();
   TEstado Reiniciar();
