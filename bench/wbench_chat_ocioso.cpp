@@ -18,6 +18,7 @@
 #include "chat/uChatPedidos.h"
 #include "config/uConfigINI.h"
 #include "platform/ui/uKit.h"
+#include "tests/support/uPortaLocalWin32.h"
 
 namespace {
 
@@ -83,22 +84,15 @@ int main(int argc, char** argv) {
   const DWORD ms = static_cast<DWORD>(segundos) * 1000;
   ui::app::DefinirTitulo("Zelvan");
 
-  WSADATA w;
-  WSAStartup(MAKEWORD(2, 2), &w);
-  GEscuta = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (bind(GEscuta, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || listen(GEscuta, 8) != 0) {
+  TPortaLocal escuta(8);
+  if (escuta.Porta() == 0) {
     std::fprintf(stderr, "wbench_chat_ocioso: no loopback port\n");
     return 1;
   }
-  int n = sizeof(a);
-  getsockname(GEscuta, reinterpret_cast<sockaddr*>(&a), &n);
+  GEscuta = escuta.Socket();
   HANDLE servidor = CreateThread(nullptr, 0, Servidor, nullptr, 0, nullptr);
   TConfigINI::EscreverTexto("SERVIDOR", "API_TOKEN", "tok-bench-1234567890");
-  TConfigINI::EscreverTexto("CHAT", "URL",
-                            "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/chat/");
+  TConfigINI::EscreverTexto("CHAT", "URL", escuta.Url("chat/"));
 
   // The bare 3-second timer.
   int ticks = 0;
@@ -130,7 +124,7 @@ int main(int argc, char** argv) {
       balao * 1000, segundos, balao * 100 / segundos, polls, polls ? balao * 1000 / polls : 0.0,
       srv * 1000);
   TVeskChatFloat::Finalizar();
-  closesocket(GEscuta);
+  escuta.Fechar();
   WaitForSingleObject(servidor, 2000);
   // Each 3-second tick must have polled: fewer means the figure measures less
   // than the bubble does.

@@ -22,6 +22,7 @@
 #include "platform/uProcessos.h"
 #include "platform/uTexto.h"
 #include "platform/uWin32Texto.h"
+#include "tests/support/uPortaLocalWin32.h"
 
 namespace {
 
@@ -175,24 +176,9 @@ int main(int argc, char** argv) {
     std::printf("wbench_rede_ruim: no development server (VESK_DEVSERVER)\n");
     return 1;
   }
-  WSADATA w;
-  WSAStartup(MAKEWORD(2, 2), &w);
-  SOCKET silencioso = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  int n = sizeof a;
-  bind(silencioso, reinterpret_cast<sockaddr*>(&a), n);
-  listen(silencioso, 64);
-  getsockname(silencioso, reinterpret_cast<sockaddr*>(&a), &n);
-  const int portaSilenciosa = ntohs(a.sin_port);
-  SOCKET fechado = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  a.sin_port = 0;
-  bind(fechado, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  n = sizeof a;
-  getsockname(fechado, reinterpret_cast<sockaddr*>(&a), &n);
-  const int portaFechada = ntohs(a.sin_port);
-  closesocket(fechado);
+  TPortaLocal silencioso(64);
+  const int portaSilenciosa = silencioso.Porta();
+  const int portaFechada = PortaFechada();
 
   struct TCaso {
     const char* Nome;
@@ -228,8 +214,7 @@ int main(int argc, char** argv) {
     std::printf("  %-30s %s largest answer %5llu ms, held over 1 s %6llu ms, %d of %d unanswered\n",
                 c.Nome, achou ? "" : "(no window!)", f.Maior, f.Retido, f.SemResposta, f.Mensagens);
   }
-  closesocket(silencioso);
-  WSACleanup();
+  silencioso.Fechar();
   std::printf("wbench_rede_ruim: %s (limit: the agent's largest answer under 1000 ms)\n",
               rc == 0 ? "ok" : "FAILED");
   return rc;

@@ -133,221 +133,316 @@ bool AtualizadoPeloPacote(const std::string& AExe, const std::string& AVersao) {
   return true;
 }
 
-void Executar(const std::string& AVersaoAtual) {
+// What one check learns on its way, handed from each step to the next.
+struct TAtualizacao {
+  std::string VersaoAtual;
+  std::string Base;  // the server's base URL
+  rapidjson::Document Manifesto;
+  std::string Versao;
+  std::string UrlArquivo;
+  std::string Exe;  // the running executable
+  std::string PastaUsuario, PastaUpdate, PastaBackup;
+  std::string Novo;      // the download
+  std::string Script;    // the batch script
+  std::string Instalar;  // the verified bytes, beside the executable
+  std::string Bytes;     // what was downloaded, as read once
+  std::string Digest;    // their SHA-256
+  TDateTime Hora = 0;    // of the backup's name and of the hand-over
+  uint32_t Pid = 0;
+};
+
+// Each step logs why it stops and returns false; true hands on to the next.
+using TPasso = bool (*)(TAtualizacao&);
+
+bool LerManifesto(TAtualizacao& A) {
   const TConfigAgente cfg = TConfigINI::Carregar();
-  const std::string base = TConfigINI::NormalizarURL(cfg.URL, cfg.UsarSSL);
-  if (base.empty()) {
+  A.Base = TConfigINI::NormalizarURL(cfg.URL, cfg.UsarSSL);
+  if (A.Base.empty()) {
     TLogger::Log("Auto update ignorado: URL base vazia.");
-    return;
+    return false;
   }
-  const std::string urlManifesto = TAutoUpdatePro::AdicionarAntiCache(base + "api/update.json");
+  const std::string urlManifesto = TAutoUpdatePro::AdicionarAntiCache(A.Base + "api/update.json");
   TLogger::Log("Auto update: consultando " + urlManifesto);
   const std::string corpo = THttpRetry::GetText(urlManifesto, 3);
   if (Aparar(corpo).empty()) {
     TLogger::Log("Auto update: update.json retornou vazio.");
-    return;
+    return false;
   }
   const std::string json = RemoverBomUtf8(corpo);
-  rapidjson::Document doc;
-  if (!AnalisarJson(doc, json) || !doc.IsObject()) {
+  if (!AnalisarJson(A.Manifesto, json) || !A.Manifesto.IsObject()) {
     TLogger::Log("Auto update: update.json invalido/HTML: " + CortarUtf16(corpo, 300));
-    return;
+    return false;
   }
-  const std::string versao = Aparar(ObterJsonTexto(&doc, "versao", ""));
-  std::string arquivo = Aparar(ObterJsonTexto(&doc, "arquivo", ""));
-  if (arquivo.empty()) arquivo = Aparar(ObterJsonTexto(&doc, "url", ""));
-  if (versao.empty()) {
+  return true;
+}
+
+bool LerCamposManifesto(TAtualizacao& A) {
+  A.Versao = Aparar(ObterJsonTexto(&A.Manifesto, "versao", ""));
+  std::string arquivo = Aparar(ObterJsonTexto(&A.Manifesto, "arquivo", ""));
+  if (arquivo.empty()) arquivo = Aparar(ObterJsonTexto(&A.Manifesto, "url", ""));
+  if (A.Versao.empty()) {
     TLogger::Log("Auto update: campo versao ausente no update.json.");
-    return;
+    return false;
   }
   // It goes into the log, the attempt record and the watchdog's hand-over: a
   // line break there would add keys of its own (a REVERTIDA that blocks a
   // later release).
-  if (!VersaoAceitavel(versao)) {
+  if (!VersaoAceitavel(A.Versao)) {
     TLogger::Log("Auto update: campo versao invalido no update.json: " +
-                 PrimeirosCaracteres(versao, 40));
-    return;
+                 PrimeirosCaracteres(A.Versao, 40));
+    return false;
   }
   if (arquivo.empty()) {
     TLogger::Log("Auto update: campo arquivo/url ausente no update.json.");
-    return;
+    return false;
   }
-  const std::string urlArquivo =
-      TAutoUpdatePro::AdicionarAntiCache(TAutoUpdatePro::ResolverUrlArquivo(base, arquivo));
-  TLogger::Log("Auto update: versao local=" + AVersaoAtual + " servidor=" + versao);
-  const int r = TAutoUpdatePro::CompararVersoes(AVersaoAtual, versao);
+  A.UrlArquivo =
+      TAutoUpdatePro::AdicionarAntiCache(TAutoUpdatePro::ResolverUrlArquivo(A.Base, arquivo));
+  return true;
+}
+
+bool CompararComServidor(TAtualizacao& A) {
+  TLogger::Log("Auto update: versao local=" + A.VersaoAtual + " servidor=" + A.Versao);
+  const int r = TAutoUpdatePro::CompararVersoes(A.VersaoAtual, A.Versao);
   TLogger::Log("Auto update: resultado comparacao=" + std::to_string(r) +
                " (-1=servidor maior, 0=igual, 1=local maior)");
   if (r == 0) {
     TLogger::Log("Auto update: nenhuma atualizacao necessaria. Versoes iguais.");
-    return;
+    return false;
   }
   if (r == 1) {
     TLogger::Log("Auto update: ignorado para evitar downgrade. Local maior que servidor.");
-    return;
+    return false;
   }
+  return true;
+}
 
-  const std::string exe = Arquivos().CaminhoExecutavel();
-  const std::string revertida = TRegistroRepasse::Revertida(exe);
-  if (!revertida.empty() && TAutoUpdatePro::CompararVersoes(revertida, versao) == 0) {
-    TLogger::Log("Auto update: versao " + versao +
+// A version the watchdog rolled back, a folder only the package writes, or an
+// attempt within the hour: not now.
+bool AtualizacaoPermitida(TAtualizacao& A) {
+  A.Exe = Arquivos().CaminhoExecutavel();
+  const std::string revertida = TRegistroRepasse::Revertida(A.Exe);
+  if (!revertida.empty() && TAutoUpdatePro::CompararVersoes(revertida, A.Versao) == 0) {
+    TLogger::Log("Auto update: versao " + A.Versao +
                  " revertida pelo watchdog apos falhas; atualizacao ignorada.");
-    return;
+    return false;
   }
-  if (AtualizadoPeloPacote(exe, versao)) return;
-  if (TAutoUpdatePro::TentativaRecente(versao, Agora())) {
-    TLogger::Log("Auto update: atualizacao para " + versao +
+  if (AtualizadoPeloPacote(A.Exe, A.Versao)) return false;
+  if (TAutoUpdatePro::TentativaRecente(A.Versao, Agora())) {
+    TLogger::Log("Auto update: atualizacao para " + A.Versao +
                  " ja tentada ha menos de 1 hora; nova tentativa depois.");
-    return;
+    return false;
   }
+  return true;
+}
+
+bool DefinirCaminhos(TAtualizacao& A) {
   // The download and the script live where only the employee can write: in
   // the shared base folder another user could swap either while they wait.
-  const std::string pastaUsuario = TConfigINI::PastaUsuario();
-  if (pastaUsuario.empty()) {
+  A.PastaUsuario = TConfigINI::PastaUsuario();
+  if (A.PastaUsuario.empty()) {
     TLogger::Log("Auto update: pasta local do usuario desconhecida; atualizacao cancelada.");
-    return;
+    return false;
   }
-  const std::string pastaUpdate = pastaUsuario + "update" + kSep;
-  const std::string pastaBackup = PastaDe(exe) + "backup" + kSep;
-  const std::string novo = pastaUpdate + "Zelvan_new.exe";
-  const std::string script = pastaUpdate + "aplicar_update_agente.bat";
-  // The verified bytes, written beside the executable for the script to rename.
-  const std::string instalar = exe + ".novo";
+  A.PastaUpdate = A.PastaUsuario + "update" + kSep;
+  A.PastaBackup = PastaDe(A.Exe) + "backup" + kSep;
+  A.Novo = A.PastaUpdate + "Zelvan_new.exe";
+  A.Script = A.PastaUpdate + "aplicar_update_agente.bat";
+  A.Instalar = A.Exe + ".novo";
   // A path the script cannot spell would copy to or start the wrong file.
-  for (const std::string& c : {exe, novo, pastaBackup, script, instalar}) {
+  for (const std::string& c : {A.Exe, A.Novo, A.PastaBackup, A.Script, A.Instalar}) {
     std::string ansi;
     if (!Utf8ParaAnsi(c, ansi)) {
       TLogger::Log("Auto update: caminho nao representavel na pagina de codigo ANSI: " + c +
                    "; atualizacao cancelada.");
-      return;
+      return false;
     }
   }
+  return true;
+}
 
-  TLogger::Log("Auto update: atualizacao necessaria. Iniciando download. URL=" + urlArquivo);
-  if (!Arquivos().CriarPastas(pastaUpdate))
-    throw EVesk("Unable to create directory \"" + pastaUpdate + "\"", "EInOutError");
-  if (const std::string l = LigacaoNoCaminho(pastaUsuario, pastaUpdate); !l.empty()) {
+bool Baixar(TAtualizacao& A) {
+  TLogger::Log("Auto update: atualizacao necessaria. Iniciando download. URL=" + A.UrlArquivo);
+  if (!Arquivos().CriarPastas(A.PastaUpdate))
+    throw EVesk("Unable to create directory \"" + A.PastaUpdate + "\"", "EInOutError");
+  if (const std::string l = LigacaoNoCaminho(A.PastaUsuario, A.PastaUpdate); !l.empty()) {
     TLogger::Log("Auto update: " + l + " e uma juncao ou link simbolico; atualizacao cancelada.");
-    return;
+    return false;
   }
-  if (Arquivos().ArquivoExiste(novo) || Arquivos().EhLigacao(novo)) ApagarSemFalha(novo);
-  if (!THttpRetry::DownloadFile(urlArquivo, novo, 3)) {
-    TLogger::Log("Auto update: falha ao baixar arquivo. URL=" + urlArquivo);
-    return;
+  if (Arquivos().ArquivoExiste(A.Novo) || Arquivos().EhLigacao(A.Novo)) ApagarSemFalha(A.Novo);
+  if (!THttpRetry::DownloadFile(A.UrlArquivo, A.Novo, 3)) {
+    TLogger::Log("Auto update: falha ao baixar arquivo. URL=" + A.UrlArquivo);
+    return false;
   }
-  TLogger::Log("Auto update: arquivo baixado em " + novo +
-               " tamanho=" + std::to_string(TAutoUpdatePro::TamanhoArquivo(novo)));
-  if (!Arquivos().ArquivoExiste(novo)) {
+  TLogger::Log("Auto update: arquivo baixado em " + A.Novo +
+               " tamanho=" + std::to_string(TAutoUpdatePro::TamanhoArquivo(A.Novo)));
+  if (!Arquivos().ArquivoExiste(A.Novo)) {
     TLogger::Log("Auto update: download finalizou, mas arquivo nao existe.");
-    return;
+    return false;
   }
-  if (!TAutoUpdatePro::ArquivoExeValido(novo)) {
+  if (!TAutoUpdatePro::ArquivoExeValido(A.Novo)) {
     TLogger::Log("Auto update: arquivo baixado invalido. Nao e EXE MZ valido. tamanho=" +
-                 std::to_string(TAutoUpdatePro::TamanhoArquivo(novo)));
-    ApagarSemFalha(novo);
-    return;
+                 std::to_string(TAutoUpdatePro::TamanhoArquivo(A.Novo)));
+    ApagarSemFalha(A.Novo);
+    return false;
   }
+  return true;
+}
 
-  std::string bytes;
-  if (!Arquivos().LerTudo(novo, bytes)) {
+// The version resource must be the announced agent: installing another file
+// would repeat the update after every restart.
+bool ConferirVersaoDoArquivo(TAtualizacao& A) {
+  if (!Arquivos().LerTudo(A.Novo, A.Bytes)) {
     TLogger::Log("Auto update: arquivo baixado nao pode ser lido; atualizacao cancelada.");
-    ApagarSemFalha(novo);
-    return;
+    ApagarSemFalha(A.Novo);
+    return false;
   }
-  // Installing a file that is not the announced version would repeat the
-  // update after every restart.
   std::string versaoArquivo;
-  if (!LerVersaoExecutavel(bytes, versaoArquivo))
-    return Recusar(novo, versao, "arquivo baixado sem recurso de versao; arquivo descartado.");
-  if (TAutoUpdatePro::CompararVersoes(versaoArquivo, versao) != 0)
-    return Recusar(novo, versao,
-                   "versao do arquivo baixado (" + versaoArquivo +
-                       ") difere da versao do update.json (" + versao + "); arquivo descartado.");
+  if (!LerVersaoExecutavel(A.Bytes, versaoArquivo)) {
+    Recusar(A.Novo, A.Versao, "arquivo baixado sem recurso de versao; arquivo descartado.");
+    return false;
+  }
+  if (TAutoUpdatePro::CompararVersoes(versaoArquivo, A.Versao) != 0) {
+    Recusar(A.Novo, A.Versao,
+            "versao do arquivo baixado (" + versaoArquivo + ") difere da versao do update.json (" +
+                A.Versao + "); arquivo descartado.");
+    return false;
+  }
   // Another program of the same signer and version (the watchdog) is no update
   // of the agent: its version resource must name the agent.
   std::string nomeOriginal;
-  if (!LerNomeOriginalExecutavel(bytes, nomeOriginal) || !IgualSemCaixa(nomeOriginal, "Zelvan.exe"))
-    return Recusar(novo, versao,
-                   "arquivo baixado nao e o agente (nome original \"" + nomeOriginal +
-                       "\" no recurso de versao); arquivo descartado.");
-  const std::string digest = Sha256Hex(bytes);
-  const std::string sha = MinusculasAscii(Aparar(ObterJsonTexto(&doc, "sha256", "")));
-  if (!sha.empty() && !Sha256Valido(sha))
-    return Recusar(novo, versao, "campo sha256 invalido no update.json; arquivo descartado.");
-  if (!sha.empty() && sha != digest)
-    return Recusar(novo, versao,
-                   "sha256 do arquivo baixado (" + digest +
-                       ") nao confere com o update.json; arquivo descartado.");
+  if (!LerNomeOriginalExecutavel(A.Bytes, nomeOriginal) ||
+      !IgualSemCaixa(nomeOriginal, "Zelvan.exe")) {
+    Recusar(A.Novo, A.Versao,
+            "arquivo baixado nao e o agente (nome original \"" + nomeOriginal +
+                "\" no recurso de versao); arquivo descartado.");
+    return false;
+  }
+  return true;
+}
+
+// The manifest's digest, the pinned key's signature and the running agent's
+// signer, each where it applies.
+bool ConferirAssinaturas(TAtualizacao& A) {
+  A.Digest = Sha256Hex(A.Bytes);
+  const std::string sha = MinusculasAscii(Aparar(ObterJsonTexto(&A.Manifesto, "sha256", "")));
+  if (!sha.empty() && !Sha256Valido(sha)) {
+    Recusar(A.Novo, A.Versao, "campo sha256 invalido no update.json; arquivo descartado.");
+    return false;
+  }
+  if (!sha.empty() && sha != A.Digest) {
+    Recusar(A.Novo, A.Versao,
+            "sha256 do arquivo baixado (" + A.Digest +
+                ") nao confere com o update.json; arquivo descartado.");
+    return false;
+  }
   if (!TAutoUpdatePro::ChavePublica.empty()) {
     std::string erro;
-    if (!TAutoUpdatePro::AssinaturaValida(TAutoUpdatePro::ChavePublica, digest,
-                                          Aparar(ObterJsonTexto(&doc, "assinatura", "")), erro))
-      return Recusar(novo, versao, erro + "; arquivo descartado.");
+    if (!TAutoUpdatePro::AssinaturaValida(TAutoUpdatePro::ChavePublica, A.Digest,
+                                          Aparar(ObterJsonTexto(&A.Manifesto, "assinatura", "")),
+                                          erro)) {
+      Recusar(A.Novo, A.Versao, erro + "; arquivo descartado.");
+      return false;
+    }
   }
-  {
-    std::string erro;
-    if (!MesmoAssinante(exe, novo, erro))
-      return Recusar(novo, versao, erro + "; arquivo descartado.");
+  std::string erro;
+  if (!MesmoAssinante(A.Exe, A.Novo, erro)) {
+    Recusar(A.Novo, A.Versao, erro + "; arquivo descartado.");
+    return false;
   }
+  return true;
+}
 
-  if (!Arquivos().CriarPastas(pastaBackup))
-    throw EVesk("Unable to create directory \"" + pastaBackup + "\"", "EInOutError");
-  const TDateTime agora = Agora();
+bool GravarCopiaEScript(TAtualizacao& A) {
+  if (!Arquivos().CriarPastas(A.PastaBackup))
+    throw EVesk("Unable to create directory \"" + A.PastaBackup + "\"", "EInOutError");
+  A.Hora = Agora();
   const std::string backup =
-      pastaBackup + "Zelvan_backup_" + FormatarDataHora("yyyymmdd_hhnnss", agora) + ".exe";
+      A.PastaBackup + "Zelvan_backup_" + FormatarDataHora("yyyymmdd_hhnnss", A.Hora) + ".exe";
   // The script only renames this copy over the executable, so the bytes
   // checked above are the bytes installed, whatever happens to the download.
   // GravarNovo refuses anything already there, a link planted by another user
   // included.
-  if (Arquivos().ArquivoExiste(instalar) || Arquivos().EhLigacao(instalar))
-    ApagarSemFalha(instalar);
-  if (!Arquivos().GravarNovo(instalar, bytes)) {
-    TLogger::Log("Auto update: falha ao gravar " + instalar + "; atualizacao cancelada.");
-    return;
+  if (Arquivos().ArquivoExiste(A.Instalar) || Arquivos().EhLigacao(A.Instalar))
+    ApagarSemFalha(A.Instalar);
+  if (!Arquivos().GravarNovo(A.Instalar, A.Bytes)) {
+    TLogger::Log("Auto update: falha ao gravar " + A.Instalar + "; atualizacao cancelada.");
+    return false;
   }
-  const uint32_t pid = Sistema().IdProcesso();
+  A.Pid = Sistema().IdProcesso();
   std::string erro;
   bool criado = false;
   try {
-    criado = TAutoUpdatePro::CriarBatAtualizacao(script, exe, instalar, pid, backup, erro);
+    criado = TAutoUpdatePro::CriarBatAtualizacao(A.Script, A.Exe, A.Instalar, A.Pid, backup, erro);
   } catch (...) {
-    ApagarSemFalha(instalar);
+    ApagarSemFalha(A.Instalar);
     throw;
   }
   if (!criado) {
-    ApagarSemFalha(instalar);
+    ApagarSemFalha(A.Instalar);
     TLogger::Log("Auto update: " + erro + "; atualizacao cancelada.");
-    return;
+    return false;
   }
-  TLogger::Log("Auto update: BAT criado em " + script);
+  TLogger::Log("Auto update: BAT criado em " + A.Script);
   TLogger::Log("Auto update: fechando agente para aplicar atualizacao.");
-  // The watchdog learns of the hand-over before the script can end this process.
+  return true;
+}
+
+// The watchdog learns of the hand-over before the script can end this process.
+bool GravarRepasse(TAtualizacao& A) {
   TRepasseAtualizacao repasse;
-  repasse.Pid = pid;
-  repasse.VersaoAnterior = AVersaoAtual;
-  repasse.VersaoNova = versao;
-  repasse.Hora = agora;
-  if (!TRegistroRepasse::Gravar(exe, repasse)) {
-    ApagarSemFalha(instalar);
-    TLogger::Log("Auto update: falha ao gravar " + TRegistroRepasse::Arquivo(exe) +
+  repasse.Pid = A.Pid;
+  repasse.VersaoAnterior = A.VersaoAtual;
+  repasse.VersaoNova = A.Versao;
+  repasse.Hora = A.Hora;
+  if (!TRegistroRepasse::Gravar(A.Exe, repasse)) {
+    ApagarSemFalha(A.Instalar);
+    TLogger::Log("Auto update: falha ao gravar " + TRegistroRepasse::Arquivo(A.Exe) +
                  "; atualizacao cancelada.");
-    return;
+    return false;
   }
-  TAutoUpdatePro::RegistrarTentativa(versao, agora);
+  TAutoUpdatePro::RegistrarTentativa(A.Versao, A.Hora);
+  return true;
+}
+
+bool IniciarScriptEFechar(TAtualizacao& A) {
   TChamadaShell c;
   c.Verbo = "open";
-  c.Arquivo = script;
-  c.Pasta = pastaUpdate;
+  c.Arquivo = A.Script;
+  c.Pasta = A.PastaUpdate;
   c.Mostrar = kSwShowNormal;
   const intptr_t res = Shell().Executar(c);
   if (res <= 32) {
-    TRegistroRepasse::Cancelar(exe);
-    ApagarSemFalha(instalar);
+    TRegistroRepasse::Cancelar(A.Exe);
+    ApagarSemFalha(A.Instalar);
     TLogger::Log("Auto update: falha ao iniciar o BAT (ShellExecute=" +
                  std::to_string(static_cast<long long>(res)) + "); agente continua em execucao.");
-    return;
+    return false;
   }
   TPedidoSaida::Solicitar("auto update");
+  return true;
+}
+
+// The procedure, in its order; the first step that says no ends it.
+constexpr TPasso kPassos[] = {
+    LerManifesto,
+    LerCamposManifesto,
+    CompararComServidor,
+    AtualizacaoPermitida,
+    DefinirCaminhos,
+    Baixar,
+    ConferirVersaoDoArquivo,
+    ConferirAssinaturas,
+    GravarCopiaEScript,
+    GravarRepasse,
+    IniciarScriptEFechar,
+};
+
+void Executar(const std::string& AVersaoAtual) {
+  TAtualizacao a;
+  a.VersaoAtual = AVersaoAtual;
+  for (const TPasso passo : kPassos)
+    if (!passo(a)) return;
 }
 
 }  // namespace

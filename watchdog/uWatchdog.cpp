@@ -113,45 +113,6 @@ bool TWatchdog::LimiteAtingido() {
   return static_cast<int>(FReinicios.size()) >= FConfig.LimiteReinicios;
 }
 
-THandleProcesso TWatchdog::TratarFalha(uint32_t ACodigo, int& ASaida) {
-  const std::string codigo = "codigo " + std::to_string(ACodigo);
-  for (;;) {
-    FRelogio.Dormir(FConfig.EsperaReinicioMs);
-    // Someone else (the update script, the employee) may have started it meanwhile.
-    TBusca b = ProcurarAgente(0);
-    if (b.Processo != 0) {
-      FLog("Watchdog: aviso: agente terminou com falha (" + codigo +
-           "), mas ja ha outra instancia em execucao; sem reinicio");
-      return b.Processo;
-    }
-    if (b.SemAcesso) {
-      FLog("Watchdog: erro: agente em execucao sem acesso ao processo; watchdog encerrado");
-      ASaida = kSaidaFalha;
-      return 0;
-    }
-    if (LimiteAtingido()) {
-      FLog("Watchdog: erro: limite de " + std::to_string(FConfig.LimiteReinicios) +
-           " reinicios por hora atingido; watchdog encerrado");
-      ASaida = kSaidaLimite;
-      return 0;
-    }
-    if (!FProcessos.ArquivoExiste(FCaminho)) {
-      FLog("Watchdog: erro: executavel do agente nao existe mais (" + FCaminho +
-           "); watchdog encerrado");
-      ASaida = kSaidaFalha;
-      return 0;
-    }
-    // A failed start counts too, so that a broken executable is not retried forever.
-    FReinicios.push_back(FRelogio.TickCount());
-    const THandleProcesso h = FProcessos.Iniciar(FCaminho);
-    if (h != 0) {
-      FLog("Watchdog: agente reiniciado apos falha (" + codigo + ")");
-      return h;
-    }
-    FLog("Watchdog: erro ao reiniciar o agente apos falha (" + codigo + "): " + FCaminho);
-  }
-}
-
 bool TWatchdog::EmSubstituicao(uint32_t AId, uint64_t AInicio) {
   TRepasseAtualizacao p;
   if (AId == 0 || !TRegistroRepasse::Ler(FCaminho, p) || p.Pid != AId) return false;
@@ -247,108 +208,164 @@ int TWatchdog::Executar(const std::vector<std::string>& AArgumentos) {
   }
   FLog("Watchdog: iniciado para " + FCaminho);
 
-  // After an update hand-over: the new copy, or the agent started by us when
-  // the script did not bring it up. 0 with ASaida set when the watchdog ends.
-  auto seguirNovaVersao = [this](int& ASaida) -> THandleProcesso {
-    const TBusca nova = ProcurarAgente(FConfig.ToleranciaMs);
-    if (nova.Processo != 0) return nova.Processo;
-    if (nova.SemAcesso) {
-      FLog("Watchdog: erro: sem acesso ao processo do agente; watchdog encerrado");
-      ASaida = kSaidaFalha;
-      return 0;
-    }
-    // The script did not start it, or it ended before it was seen.
-    FLog("Watchdog: aviso: nova versao nao apareceu apos a atualizacao; iniciando o agente");
-    FReinicios.push_back(FRelogio.TickCount());
-    const THandleProcesso h = FProcessos.Iniciar(FCaminho);
-    if (h == 0) {
-      FLog("Watchdog: erro ao iniciar o agente apos a atualizacao: " + FCaminho);
-      ASaida = kSaidaFalha;
-    }
-    return h;
-  };
+  TEstado e = TEstado::Procurando;
+  while (e != TEstado::Fim) e = Passo(e);
+  return FSaida;
+}
 
-  TBusca b = ProcurarAgente(FConfig.ToleranciaMs);
-  THandleProcesso agente = b.Processo;
-  if (agente == 0) {
-    if (b.SemAcesso) {
-      FLog("Watchdog: erro: sem acesso ao processo do agente; watchdog encerrado");
-      return kSaidaFalha;
-    }
-    // On a busy machine the agent that started us may already have quit for
-    // an update before we looked: its hand-over record says so.
-    TRepasseAtualizacao p;
-    if (!TRegistroRepasse::Ler(FCaminho, p) || !EmSubstituicao(p.Pid, 0)) {
-      FLog("Watchdog: aviso: agente nao esta em execucao; watchdog encerrado");
-      return kSaidaNormal;
-    }
-    FLog("Watchdog: agente substituido pela atualizacao para " + FAtualizacao.Versao +
-         " antes de ser acompanhado; acompanhando a nova versao");
-    int saida = kSaidaNormal;
-    agente = seguirNovaVersao(saida);
-    if (agente == 0) return saida;
+TWatchdog::TEstado TWatchdog::Passo(TEstado AEstado) {
+  switch (AEstado) {
+    case TEstado::Procurando:
+      return Procurar(false);
+    case TEstado::AposAtualizacao:
+      return Procurar(true);
+    case TEstado::Acompanhando:
+      return Acompanhar();
+    case TEstado::Terminou:
+      return Decidir();
+    case TEstado::Reiniciando:
+      return Reiniciar();
+    case TEstado::Fim:
+      break;
   }
-  for (;;) {
-    // Whoever acts on the agent (a support technician, a test) learns from the log
-    // which copy is covered: one still being started may not be the one watched.
-    FLog("Watchdog: acompanhando o agente (processo " +
-         std::to_string(FProcessos.IdDoProcesso(agente)) + ")");
-    if (!AguardarFim(agente)) {
-      FProcessos.Fechar(agente);
-      FLog("Watchdog: erro ao aguardar o agente; watchdog encerrado");
-      return kSaidaFalha;
-    }
-    uint32_t codigo = 0;
-    // An unreadable exit code says nothing either way; it is only logged.
-    if (!FProcessos.CodigoSaida(agente, codigo) || codigo == kCodigoAindaAtivo)
-      codigo = 0xFFFFFFFFu;
-    const uint32_t pid = FProcessos.IdDoProcesso(agente);
-    const uint64_t inicio = FProcessos.HoraInicio(agente);
-    FProcessos.Fechar(agente);
+  return TEstado::Fim;
+}
 
-    // Quit for the update script, or ended by its taskkill: not a crash.
-    if (EmSubstituicao(pid, inicio)) {
-      FLog("Watchdog: agente substituido pela atualizacao para " + FAtualizacao.Versao +
-           " (codigo " + std::to_string(codigo) + "); acompanhando a nova versao");
-      int saida = kSaidaNormal;
-      agente = seguirNovaVersao(saida);
-      if (agente == 0) return saida;
-      continue;
-    }
-    // Only the agent's own record tells a deliberate end: a crash may end the
-    // process with code 0 (Wine ends one that overflowed its stack so).
-    const bool autorizada = TSaidaAutorizada::Confere(pid, inicio, FRelogio.Agora());
-    if (autorizada) TSaidaAutorizada::Apagar();
-    // A deliberate end (a restart command, the employee closing it) is no
-    // failure of the new version.
-    if (!autorizada && FAtualizacao.Ativa) {
-      if (static_cast<uint32_t>(FRelogio.TickCount() - FAtualizacao.Inicio) >=
-          FConfig.JanelaReversaoMs) {
-        EncerrarAtualizacao();
-      } else if (++FAtualizacao.Falhas >= FConfig.FalhasParaReverter) {
-        const THandleProcesso h = Reverter();
-        if (h != 0) {
-          agente = h;
-          continue;
-        }
-      }
-    }
+TWatchdog::TEstado TWatchdog::Encerrar(int ASaida) {
+  FSaida = ASaida;
+  return TEstado::Fim;
+}
 
-    if (autorizada) {
-      // Closed on purpose; the restart command and the update script start a
-      // new copy a little later, which is then the one to watch.
-      b = ProcurarAgente(FConfig.ToleranciaMs);
-      if (b.Processo == 0) {
-        FLog("Watchdog: agente encerrado normalmente; watchdog encerrado");
-        return kSaidaNormal;
-      }
-      FLog("Watchdog: agente encerrado normalmente; acompanhando a nova instancia");
-      agente = b.Processo;
-      continue;
-    }
-
-    int saida = kSaidaNormal;
-    agente = TratarFalha(codigo, saida);
-    if (agente == 0) return saida;
+// At start and after a hand-over alike, the copy found is the one to watch;
+// what follows when there is none differs.
+TWatchdog::TEstado TWatchdog::Procurar(bool AAposAtualizacao) {
+  const TBusca b = ProcurarAgente(FConfig.ToleranciaMs);
+  if (b.Processo != 0) {
+    FAgente = b.Processo;
+    return TEstado::Acompanhando;
   }
+  if (b.SemAcesso) {
+    FLog("Watchdog: erro: sem acesso ao processo do agente; watchdog encerrado");
+    return Encerrar(kSaidaFalha);
+  }
+  return AAposAtualizacao ? IniciarNovaVersao() : AusenteNoInicio();
+}
+
+TWatchdog::TEstado TWatchdog::AusenteNoInicio() {
+  // On a busy machine the agent that started us may already have quit for
+  // an update before we looked: its hand-over record says so.
+  TRepasseAtualizacao p;
+  if (!TRegistroRepasse::Ler(FCaminho, p) || !EmSubstituicao(p.Pid, 0)) {
+    FLog("Watchdog: aviso: agente nao esta em execucao; watchdog encerrado");
+    return Encerrar(kSaidaNormal);
+  }
+  FLog("Watchdog: agente substituido pela atualizacao para " + FAtualizacao.Versao +
+       " antes de ser acompanhado; acompanhando a nova versao");
+  return TEstado::AposAtualizacao;
+}
+
+// The script did not start it, or it ended before it was seen.
+TWatchdog::TEstado TWatchdog::IniciarNovaVersao() {
+  FLog("Watchdog: aviso: nova versao nao apareceu apos a atualizacao; iniciando o agente");
+  FReinicios.push_back(FRelogio.TickCount());
+  FAgente = FProcessos.Iniciar(FCaminho);
+  if (FAgente == 0) {
+    FLog("Watchdog: erro ao iniciar o agente apos a atualizacao: " + FCaminho);
+    return Encerrar(kSaidaFalha);
+  }
+  return TEstado::Acompanhando;
+}
+
+TWatchdog::TEstado TWatchdog::Acompanhar() {
+  // Whoever acts on the agent (a support technician, a test) learns from the log
+  // which copy is covered: one still being started may not be the one watched.
+  FLog("Watchdog: acompanhando o agente (processo " +
+       std::to_string(FProcessos.IdDoProcesso(FAgente)) + ")");
+  if (!AguardarFim(FAgente)) {
+    FProcessos.Fechar(FAgente);
+    FLog("Watchdog: erro ao aguardar o agente; watchdog encerrado");
+    return Encerrar(kSaidaFalha);
+  }
+  // An unreadable exit code says nothing either way; it is only logged.
+  FFim.Codigo = 0;
+  if (!FProcessos.CodigoSaida(FAgente, FFim.Codigo) || FFim.Codigo == kCodigoAindaAtivo)
+    FFim.Codigo = 0xFFFFFFFFu;
+  FFim.Pid = FProcessos.IdDoProcesso(FAgente);
+  FFim.Inicio = FProcessos.HoraInicio(FAgente);
+  FProcessos.Fechar(FAgente);
+  FAgente = 0;
+  return TEstado::Terminou;
+}
+
+TWatchdog::TEstado TWatchdog::Decidir() {
+  // Quit for the update script, or ended by its taskkill: not a crash.
+  if (EmSubstituicao(FFim.Pid, FFim.Inicio)) {
+    FLog("Watchdog: agente substituido pela atualizacao para " + FAtualizacao.Versao + " (codigo " +
+         std::to_string(FFim.Codigo) + "); acompanhando a nova versao");
+    return TEstado::AposAtualizacao;
+  }
+  // Only the agent's own record tells a deliberate end: a crash may end the
+  // process with code 0 (Wine ends one that overflowed its stack so).
+  const bool autorizada = TSaidaAutorizada::Confere(FFim.Pid, FFim.Inicio, FRelogio.Agora());
+  if (autorizada) TSaidaAutorizada::Apagar();
+  // A deliberate end (a restart command, the employee closing it) is no
+  // failure of the new version.
+  if (!autorizada && FAtualizacao.Ativa) {
+    if (static_cast<uint32_t>(FRelogio.TickCount() - FAtualizacao.Inicio) >=
+        FConfig.JanelaReversaoMs) {
+      EncerrarAtualizacao();
+    } else if (++FAtualizacao.Falhas >= FConfig.FalhasParaReverter) {
+      FAgente = Reverter();
+      if (FAgente != 0) return TEstado::Acompanhando;
+    }
+  }
+  if (!autorizada) return TEstado::Reiniciando;
+
+  // Closed on purpose; the restart command and the update script start a
+  // new copy a little later, which is then the one to watch.
+  const TBusca b = ProcurarAgente(FConfig.ToleranciaMs);
+  if (b.Processo == 0) {
+    FLog("Watchdog: agente encerrado normalmente; watchdog encerrado");
+    return Encerrar(kSaidaNormal);
+  }
+  FLog("Watchdog: agente encerrado normalmente; acompanhando a nova instancia");
+  FAgente = b.Processo;
+  return TEstado::Acompanhando;
+}
+
+// One pause and one attempt; a start that fails comes back here.
+TWatchdog::TEstado TWatchdog::Reiniciar() {
+  const std::string codigo = "codigo " + std::to_string(FFim.Codigo);
+  FRelogio.Dormir(FConfig.EsperaReinicioMs);
+  // Someone else (the update script, the employee) may have started it meanwhile.
+  const TBusca b = ProcurarAgente(0);
+  if (b.Processo != 0) {
+    FLog("Watchdog: aviso: agente terminou com falha (" + codigo +
+         "), mas ja ha outra instancia em execucao; sem reinicio");
+    FAgente = b.Processo;
+    return TEstado::Acompanhando;
+  }
+  if (b.SemAcesso) {
+    FLog("Watchdog: erro: agente em execucao sem acesso ao processo; watchdog encerrado");
+    return Encerrar(kSaidaFalha);
+  }
+  if (LimiteAtingido()) {
+    FLog("Watchdog: erro: limite de " + std::to_string(FConfig.LimiteReinicios) +
+         " reinicios por hora atingido; watchdog encerrado");
+    return Encerrar(kSaidaLimite);
+  }
+  if (!FProcessos.ArquivoExiste(FCaminho)) {
+    FLog("Watchdog: erro: executavel do agente nao existe mais (" + FCaminho +
+         "); watchdog encerrado");
+    return Encerrar(kSaidaFalha);
+  }
+  // A failed start counts too, so that a broken executable is not retried forever.
+  FReinicios.push_back(FRelogio.TickCount());
+  FAgente = FProcessos.Iniciar(FCaminho);
+  if (FAgente != 0) {
+    FLog("Watchdog: agente reiniciado apos falha (" + codigo + ")");
+    return TEstado::Acompanhando;
+  }
+  FLog("Watchdog: erro ao reiniciar o agente apos falha (" + codigo + "): " + FCaminho);
+  return TEstado::Reiniciando;
 }

@@ -59,11 +59,33 @@ class TWatchdog {
     bool SemAcesso = false;  // running, but it could not be opened
   };
 
+  // The loop's states: each one's function does its part and names the next.
+  enum class TEstado {
+    Procurando,       // at start: looking for the agent that started us
+    AposAtualizacao,  // the update script replaces it: looking for the new copy
+    Acompanhando,     // the agent runs: waiting for it to end
+    Terminou,         // it ended: replaced, closed on purpose, rolled back or crashed
+    Reiniciando,      // after a crash: backing off, then starting it again
+    Fim,              // the watchdog ends with FSaida
+  };
+  // How the watched process ended, for the decision that follows.
+  struct TFimAgente {
+    uint32_t Codigo = 0;
+    uint32_t Pid = 0;
+    uint64_t Inicio = 0;
+  };
+
+  TEstado Passo(TEstado AEstado);
+  TEstado Encerrar(int ASaida);
+  TEstado Procurar(bool AAposAtualizacao);
+  TEstado AusenteNoInicio();
+  TEstado IniciarNovaVersao();
+  TEstado Acompanhar();
+  TEstado Decidir();
+  TEstado Reiniciar();
+
   bool ValidarArgumentos(const std::vector<std::string>& AArgumentos);
   TBusca ProcurarAgente(uint32_t AToleranciaMs);
-  // After a crash: waits, then restarts unless another copy runs meanwhile.
-  // Returns the process to watch next, or 0 with ASaida set.
-  THandleProcesso TratarFalha(uint32_t ACodigo, int& ASaida);
   bool LimiteAtingido();
   // The agent that ended (process AId, started at AInicio; 0 when unknown) was
   // being replaced by the update script.
@@ -84,6 +106,9 @@ class TWatchdog {
   TConfigWatchdog FConfig;
   std::string FCaminho;
   std::deque<uint32_t> FReinicios;  // tick counts of the recent restarts
+  THandleProcesso FAgente = 0;      // the process being watched
+  TFimAgente FFim;
+  int FSaida = kSaidaNormal;
   struct TAposAtualizacao {
     bool Ativa = false;
     std::string Versao;

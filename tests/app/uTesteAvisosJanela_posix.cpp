@@ -11,7 +11,7 @@
 #include "platform/uMci.h"
 #include "tasks/uAgentTasks.h"
 #include "tasks/uPopupTarefas.h"
-#include "tests/app/uAgenteServidorFixture.h"
+#include "tests/app/uApoioAgente.h"
 
 namespace {
 

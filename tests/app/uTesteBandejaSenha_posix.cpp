@@ -8,7 +8,7 @@
 #include "platform/uArquivos.h"
 #include "platform/uDigest.h"
 #include "platform/uTexto.h"
-#include "tests/app/uAgenteFixture.h"
+#include "tests/app/uApoioAgente.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "log/uLogger.h"
 #include "platform/uErros.h"
-#include "tests/app/uAgenteFixture.h"
+#include "tests/app/uApoioAgente.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "platform/uErros.h"
 #include "platform/uTexto.h"
-#include "tests/app/uAgenteFixture.h"
+#include "tests/app/uApoioAgente.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "notices/uPopupMensagem.h"
 #include "platform/uTexto.h"
 #include "platform/ui/uEspera.h"
-#include "tests/app/uAgenteFixture.h"
+#include "tests/app/uApoioAgente.h"
 
 namespace {
 

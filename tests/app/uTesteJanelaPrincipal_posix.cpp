@@ -4,7 +4,7 @@
 #include "app/uAplicacao.h"
 #include "app/uTrayAgent.h"
 #include "log/uLogger.h"
-#include "tests/app/uAgenteFixture.h"
+#include "tests/app/uApoioAgente.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "platform/uProcessos.h"
 #include "platform/uTexto.h"
 #include "services/uPedidoSaida.h"
-#include "tests/app/uAgenteFixture.h"
+#include "tests/app/uApoioAgente.h"
 
 namespace {
 

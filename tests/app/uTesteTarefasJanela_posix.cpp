@@ -10,7 +10,7 @@
 #include "notices/uPopupMensagem.h"
 #include "tasks/uAgentTasks.h"
 #include "tasks/uPopupTarefas.h"
-#include "tests/app/uAgenteServidorFixture.h"
+#include "tests/app/uApoioAgente.h"
 
 namespace {
 

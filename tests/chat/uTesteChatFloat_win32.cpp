@@ -19,7 +19,7 @@
 #include "config/uConfigINI.h"
 #include "platform/uArquivos.h"
 #include "platform/uWin32Texto.h"
-#include "tests/chat/uBolhaTesteWin32.h"
+#include "tests/chat/uApoioChat.h"
 #include "tests/ui/uKitTesteWin32.h"
 #include "tests/support/uPortaMudaWin32.h"
 #include "tools/wine/uCaptura.h"

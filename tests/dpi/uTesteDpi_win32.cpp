@@ -17,8 +17,8 @@
 #include "config/uConfigINI.h"
 #include "platform/ui/uKit.h"
 #include "tasks/uPopupTarefas.h"
-#include "tests/chat/uBolhaTesteWin32.h"
-#include "tests/tasks/uPainelTesteWin32.h"
+#include "tests/chat/uApoioChat.h"
+#include "tests/tasks/uApoioTarefas.h"
 #include "tests/ui/uKitTesteWin32.h"
 #include "tools/wine/uCaptura.h"
 

@@ -27,6 +27,7 @@
 #include "platform/uArquivos.h"
 #include "platform/uTexto.h"
 #include "tests/e2e/uAgentesE2E.h"
+#include "tests/support/uPortaLocalWin32.h"
 #include "tools/wine/uDriver.h"
 
 namespace {
@@ -35,24 +36,6 @@ constexpr uint32_t kEspera = 30000;
 constexpr const char* kToken = "tok-teste-1234567890";
 constexpr const char* kHeartbeat = "/demo/intranet/api/agent_heartbeat.php";
 constexpr const char* kCiclo = "Ciclo executado: ";
-
-// A loopback port that nothing listens on: bound, then released.
-int PortaFechada() {
-  WSADATA w;
-  WSAStartup(MAKEWORD(2, 2), &w);
-  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  int n = sizeof a;
-  int porta = 0;
-  if (s != INVALID_SOCKET && bind(s, reinterpret_cast<sockaddr*>(&a), n) == 0 &&
-      getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) == 0)
-    porta = ntohs(a.sin_port);
-  if (s != INVALID_SOCKET) closesocket(s);
-  WSACleanup();
-  return porta;
-}
 
 std::string Json(const rapidjson::Value& AValor) {
   rapidjson::StringBuffer b;

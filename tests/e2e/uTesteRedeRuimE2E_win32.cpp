@@ -19,6 +19,7 @@
 #include "net/uConvencoes.h"
 #include "platform/uTexto.h"
 #include "tests/e2e/uAgentesE2E.h"
+#include "tests/support/uPortaLocalWin32.h"
 #include "tools/wine/uCaptura.h"
 #include "tools/wine/uDriver.h"
 
@@ -34,38 +35,12 @@ HWND H(TJanela A) {
 
 // A loopback port that takes connections and never answers them (a captive
 // portal, an overloaded intranet), or one that nothing listens on.
-class TPortaRuim {
+class TPortaRuim : public TPortaLocal {
  public:
+  // Closed at once, the port refuses every connection.
   explicit TPortaRuim(bool ASilenciosa) {
-    WSADATA w;
-    WSAStartup(MAKEWORD(2, 2), &w);
-    FSocket = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int n = sizeof a;
-    if (FSocket != INVALID_SOCKET && bind(FSocket, reinterpret_cast<sockaddr*>(&a), n) == 0 &&
-        listen(FSocket, 64) == 0 && getsockname(FSocket, reinterpret_cast<sockaddr*>(&a), &n) == 0)
-      FPorta = ntohs(a.sin_port);
-    // Released at once, the port refuses every connection.
     if (!ASilenciosa) Fechar();
   }
-  ~TPortaRuim() {
-    Fechar();
-    WSACleanup();
-  }
-  int Porta() const { return FPorta; }
-  std::string Url(const std::string& ACaminho) const {
-    return "http://127.0.0.1:" + std::to_string(FPorta) + "/" + ACaminho;
-  }
-
- private:
-  void Fechar() {
-    if (FSocket != INVALID_SOCKET) closesocket(FSocket);
-    FSocket = INVALID_SOCKET;
-  }
-  SOCKET FSocket = INVALID_SOCKET;
-  int FPorta = 0;
 };
 
 // The bubble: a visible 72 x 72 tool window of the process.

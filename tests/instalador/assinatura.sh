@@ -5,32 +5,19 @@
 # signing input stops the release with a clear message and no release folder.
 #   tests/instalador/assinatura.sh DIR_PROGRAMAS [PUBLICAR]
 set -u
-here=$(cd "$(dirname "$0")" && pwd)
-repo=$(cd "$here/../.." && pwd)
+# shellcheck source-path=SCRIPTDIR
+source "$(dirname "$0")/apoio.sh"
 progs=$1
 publicar=${2:-}
-montar=$repo/tools/release/montar.sh
 
-work=$(mktemp -d /tmp/vesk-assinatura.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-falhas=0
-falhou() {
-  echo "FAILED: $*" >&2
-  falhas=$((falhas + 1))
-}
-
-for p in openssl osslsigncode sha256sum; do
-  command -v $p >/dev/null || {
-    echo "FAILED: $p is not installed (./run setup installs it)" >&2
-    exit 1
-  }
-done
+pasta_trabalho assinatura
+exigir_programas openssl osslsigncode sha256sum
 
 # The throwaway certificate, a second key that does not belong to it, and an
 # expired certificate.
 openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/chave.pem" -out "$work/cert.pem" \
   -days 2 -subj "/CN=Vesk Teste" -addext "extendedKeyUsage=codeSigning" >/dev/null 2>&1 ||
-  { echo "FAILED: openssl could not make the test certificate" >&2; exit 1; }
+  abortar "openssl could not make the test certificate"
 openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out "$work/outra.pem" 2>/dev/null
 openssl req -new -key "$work/chave.pem" -subj "/CN=Vesk Vencido" -out "$work/vencido.csr" 2>/dev/null
 openssl x509 -req -in "$work/vencido.csr" -signkey "$work/chave.pem" -days -1 \
@@ -40,7 +27,7 @@ openssl x509 -req -in "$work/vencido.csr" -signkey "$work/chave.pem" -days -1 \
 release() {
   local dir=$1
   shift
-  env "$@" "$montar" release "$progs" "$dir" ${publicar_usado:-} >"$dir.log" 2>&1
+  montar_release "$dir.log" "$progs" "$dir" "${publicar_usado:-}" "$@"
 }
 mkdir -p "$work/out"
 publicar_usado=""
@@ -153,8 +140,8 @@ if [ -n "$publicar_usado" ]; then
     --set-section-flags .vkey=contents,readonly,data "$progs/Zelvan.exe" "$work/fixada/Zelvan.exe" ||
     falhou "objcopy could not add the key to the test program"
   fixada=$work/out/fixada
-  if env VESK_UPDATE_CHAVE="$work/update.pem" "$montar" release "$work/fixada" "$fixada" \
-    "$publicar_usado" >"$fixada.log" 2>&1; then
+  if montar_release "$fixada.log" "$work/fixada" "$fixada" "$publicar_usado" \
+    VESK_UPDATE_CHAVE="$work/update.pem"; then
     grep -q 'update.json UNSIGNED' "$fixada.log" && falhou "a release with an update key says UNSIGNED"
     m=$(tr -d ' \r\n' <"$fixada/update.json")
     sha=$(printf '%s' "$m" | sed -n 's/.*"sha256":"\([0-9A-Fa-f]*\)".*/\1/p')
@@ -174,15 +161,11 @@ fi
 # A program missing from the build folder.
 mkdir -p "$work/so_um"
 cp "$progs/Zelvan.exe" "$work/so_um/"
-if "$montar" release "$work/so_um" "$work/out/faltando" >"$work/faltando.log" 2>&1; then
+if montar_release "$work/faltando.log" "$work/so_um" "$work/out/faltando" ""; then
   falhou "a release without WatchdogAgente.exe was made"
 fi
 grep -q 'missing file: .*WatchdogAgente.exe' "$work/faltando.log" ||
   falhou "a missing program is not named"
 [ ! -e "$work/out/faltando" ] || falhou "a release folder was left without WatchdogAgente.exe"
 
-if [ $falhas -gt 0 ]; then
-  echo "release_assinatura: $falhas failure(s)" >&2
-  exit 1
-fi
-echo "release_assinatura: passed"
+concluir release_assinatura

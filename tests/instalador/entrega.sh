@@ -6,10 +6,9 @@
 # base folder on C:\ where the agent looks for it.
 #   tests/instalador/entrega.sh DIR_PROGRAMAS
 set -u
-here=$(cd "$(dirname "$0")" && pwd)
-repo=$(cd "$here/../.." && pwd)
+# shellcheck source-path=SCRIPTDIR
+source "$(dirname "$0")/apoio.sh"
 progs=$1
-montar=$repo/tools/release/montar.sh
 objdump=x86_64-w64-mingw32-objdump
 objcopy=x86_64-w64-mingw32-objcopy
 nm=x86_64-w64-mingw32-nm
@@ -17,23 +16,12 @@ addr2line=x86_64-w64-mingw32-addr2line
 # The budget of the shipped agent: 1.6 MB, read as 1,600,000 bytes.
 limite=1600000
 
-falhas=0
-falhou() {
-  echo "FAILED: $*" >&2
-  falhas=$((falhas + 1))
-}
-for p in $objdump $objcopy $nm $addr2line msiinfo; do
-  command -v $p >/dev/null || {
-    echo "FAILED: $p is not installed (./run setup installs it)" >&2
-    exit 1
-  }
-done
+exigir_programas $objdump $objcopy $nm $addr2line msiinfo
 
-work=$(mktemp -d /tmp/vesk-entrega.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+pasta_trabalho entrega
 saida=$work/release
-if ! env VESK_ASSINATURA_CERT= VESK_ASSINATURA_CHAVE= "$montar" release "$progs" "$saida" \
-  >"$work/release.log" 2>&1; then
+if ! montar_release "$work/release.log" "$progs" "$saida" "" VESK_ASSINATURA_CERT= \
+  VESK_ASSINATURA_CHAVE=; then
   cat "$work/release.log" >&2
   echo "FAILED: the release was not made" >&2
   exit 1
@@ -95,8 +83,4 @@ base=$(awk -F'\t' '$1 == "PASTABASE" {print $2}' "$work/Property.idt" | tr -d '\
 [ "$base" = 'C:\Talmeq\VESKINTRANET\' ] ||
   falhou "the package's base folder is \"${base:-WindowsVolume\\Talmeq\\VESKINTRANET}\", not C:\\Talmeq\\VESKINTRANET\\"
 
-if [ $falhas -gt 0 ]; then
-  echo "release_entrega: $falhas failure(s)" >&2
-  exit 1
-fi
-echo "release_entrega: passed"
+concluir release_entrega

@@ -13,7 +13,7 @@
 #include "platform/ui/uKit.h"
 #include "tasks/uPopupTarefas.h"
 #include "tests/support/uTestSupport.h"
-#include "tests/tasks/uPainelTesteWin32.h"
+#include "tests/tasks/uApoioTarefas.h"
 #include "tests/ui/uKitTesteWin32.h"
 #include "tools/wine/uCaptura.h"
 

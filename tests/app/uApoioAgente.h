@@ -1,20 +1,25 @@
-// Shared fixture of the agent shell tests: a temporary base folder, a settable
-// clock and recorders in place of the tray, shell and registry.
+// Support of the agent shell tests: a temporary base folder, a settable clock
+// and recorders in place of the tray, shell and registry; and the same with the
+// agent's real services against the development server (reset around each
+// test, the configuration pointing at it, its admin routes at hand).
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/uAgentePrincipal.h"
 #include "config/uConfigINI.h"
+#include "net/uHttpClientVesk.h"
 #include "platform/uBandeja.h"
 #include "platform/uPerfil.h"
 #include "platform/uRegistro.h"
 #include "platform/uShell.h"
 #include "platform/ui/uKitHeadless.h"
+#include "tasks/uAgentTasks.h"
 #include "tests/support/uTestSupport.h"
 
 // The real profile file, except that writes can be refused (read-only file).
@@ -93,4 +98,30 @@ class AgenteTeste : public ::testing::Test {
   TPerfilRecusavel PerfilRecusavel;
   SubstituirConcern<IPerfil> FPerfil{PerfilRecusavel};
   std::unique_ptr<TFrmAgentePrincipal> Frm;
+};
+
+// The fixture above with the agent's real services against the development server.
+class AgenteComServidorTeste : public AgenteTeste {
+ protected:
+  void SetUp() override {
+    const char* v = std::getenv("VESK_DEVSERVER");
+    ASSERT_TRUE(v && *v) << "VESK_DEVSERVER not set (run through tools/testenv.sh)";
+    FServidor = v;
+    if (FServidor.back() != '/') FServidor += '/';
+    TAgentTasks::ReiniciarAssinatura();
+    Admin("admin/reset", "{}");
+    TConfigINI::EscreverTexto("SERVIDOR", "URL", FServidor + "demo/intranet/");
+    TConfigINI::EscreverTexto("SERVIDOR", "API_TOKEN", "tok-teste-1234567890");
+  }
+  void TearDown() override {
+    if (!FServidor.empty()) Admin("admin/reset", "{}");
+    TAgentTasks::ReiniciarAssinatura();
+  }
+
+  // One of the server's admin routes: a GET, or a POST of the JSON body.
+  std::string Admin(const std::string& ACaminho, const std::string& ACorpo = "") const {
+    return PedidoDoTeste(FServidor + ACaminho, ACorpo);
+  }
+
+  std::string FServidor;
 };
