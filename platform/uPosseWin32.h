@@ -5,7 +5,8 @@
 #pragma once
 
 #include <windows.h>
-// windows.h first: WinHTTP needs its types.
+// windows.h first: these need its types.
+#include <bcrypt.h>
 #include <winhttp.h>
 
 #include <utility>
@@ -86,6 +87,30 @@ struct TTraitsInternet {
   static void Fechar(TTipo A) noexcept { WinHttpCloseHandle(A); }
 };
 using TPosseInternet = TPosse<TTraitsInternet>;
+
+// CNG algorithm providers, and the hashes and keys made from them (which go
+// before their provider: declare their owners after the provider's).
+struct TTraitsAlgoritmoCng {
+  using TTipo = BCRYPT_ALG_HANDLE;
+  static TTipo Vazio() noexcept { return nullptr; }
+  static bool Valido(TTipo A) noexcept { return A != nullptr; }
+  static void Fechar(TTipo A) noexcept { BCryptCloseAlgorithmProvider(A, 0); }
+};
+using TPosseAlgoritmoCng = TPosse<TTraitsAlgoritmoCng>;
+struct TTraitsResumoCng {
+  using TTipo = BCRYPT_HASH_HANDLE;
+  static TTipo Vazio() noexcept { return nullptr; }
+  static bool Valido(TTipo A) noexcept { return A != nullptr; }
+  static void Fechar(TTipo A) noexcept { BCryptDestroyHash(A); }
+};
+using TPosseResumoCng = TPosse<TTraitsResumoCng>;
+struct TTraitsChaveCng {
+  using TTipo = BCRYPT_KEY_HANDLE;
+  static TTipo Vazio() noexcept { return nullptr; }
+  static bool Valido(TTipo A) noexcept { return A != nullptr; }
+  static void Fechar(TTipo A) noexcept { BCryptDestroyKey(A); }
+};
+using TPosseChaveCng = TPosse<TTraitsChaveCng>;
 
 // GDI objects: HBITMAP, HFONT, HBRUSH, HPEN, HRGN. Deselect one from its DC
 // before its owner goes.
