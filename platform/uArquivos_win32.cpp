@@ -7,25 +7,10 @@
 #include <algorithm>
 
 #include "platform/uArquivos.h"
+#include "platform/uPosseWin32.h"
 #include "platform/uWin32Texto.h"
 
 namespace {
-
-// Closes the handle on every way out; INVALID_HANDLE_VALUE and NULL are empty.
-class THandle {
- public:
-  explicit THandle(HANDLE AH) : FH(AH) {}
-  ~THandle() {
-    if (Valido()) CloseHandle(FH);
-  }
-  THandle(const THandle&) = delete;
-  THandle& operator=(const THandle&) = delete;
-  bool Valido() const { return FH != nullptr && FH != INVALID_HANDLE_VALUE; }
-  HANDLE Get() const { return FH; }
-
- private:
-  HANDLE FH;
-};
 
 TDateTime ParaDataHora(const FILETIME& AUtc) {
   SYSTEMTIME utc{}, local{};
@@ -117,10 +102,10 @@ class TArquivosWin32 final : public IArquivos {
   bool DefinirDataModificacao(const std::string& ACaminho, TDateTime AData) override {
     FILETIME ft{};
     if (!DeDataHora(AData, ft)) return false;
-    THandle h(CreateFileW(ParaWide(ACaminho).c_str(), FILE_WRITE_ATTRIBUTES,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    return h.Valido() && SetFileTime(h.Get(), nullptr, nullptr, &ft);
+    TPosseHandle h(CreateFileW(ParaWide(ACaminho).c_str(), FILE_WRITE_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return h && SetFileTime(h.get(), nullptr, nullptr, &ft);
   }
   bool Apagar(const std::string& ACaminho) override {
     return DeleteFileW(ParaWide(ACaminho).c_str()) != 0;
@@ -141,8 +126,8 @@ class TArquivosWin32 final : public IArquivos {
     std::vector<TInfoArquivo> r;
     WIN32_FIND_DATAW d{};
     const std::wstring padrao = ParaWide(IncluirSeparador(APasta) + "*");
-    HANDLE h = FindFirstFileW(padrao.c_str(), &d);
-    if (h == INVALID_HANDLE_VALUE) return r;
+    TPosseBusca h(FindFirstFileW(padrao.c_str(), &d));
+    if (!h) return r;
     do {
       if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
       const std::string nome = DeWide(d.cFileName);
@@ -150,20 +135,19 @@ class TArquivosWin32 final : public IArquivos {
       r.push_back({nome, (static_cast<int64_t>(d.nFileSizeHigh) << 32) | d.nFileSizeLow,
                    ParaDataHora(d.ftLastWriteTime),
                    (d.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
-    } while (FindNextFileW(h, &d));
-    FindClose(h);
+    } while (FindNextFileW(h.get(), &d));
     return r;
   }
   bool LerTudo(const std::string& ACaminho, std::string& ABytes) override {
-    THandle h(CreateFileW(ParaWide(ACaminho).c_str(), GENERIC_READ,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!h.Valido()) return false;
+    TPosseHandle h(CreateFileW(ParaWide(ACaminho).c_str(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h) return false;
     std::string out;
     char buf[65536];
     for (;;) {
       DWORD lido = 0;
-      if (!ReadFile(h.Get(), buf, sizeof buf, &lido, nullptr)) return false;
+      if (!ReadFile(h.get(), buf, sizeof buf, &lido, nullptr)) return false;
       if (lido == 0) break;
       out.append(buf, lido);
     }
@@ -171,10 +155,10 @@ class TArquivosWin32 final : public IArquivos {
     return true;
   }
   bool Gravar(const std::string& ACaminho, std::string_view ABytes) override {
-    THandle h(CreateFileW(ParaWide(ACaminho).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!h.Valido()) return false;
-    return EscreverTudo(h.Get(), ABytes) && FlushFileBuffers(h.Get());
+    TPosseHandle h(CreateFileW(ParaWide(ACaminho).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h) return false;
+    return EscreverTudo(h.get(), ABytes) && FlushFileBuffers(h.get());
   }
   bool GravarNovo(const std::string& ACaminho, std::string_view ABytes) override {
     // CREATE_NEW refuses an existing entry; FILE_FLAG_OPEN_REPARSE_POINT keeps
@@ -182,31 +166,32 @@ class TArquivosWin32 final : public IArquivos {
     const std::wstring w = ParaWide(ACaminho);
     bool ok = false;
     {
-      THandle h(CreateFileW(w.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-      if (!h.Valido()) return false;
-      ok = EscreverTudo(h.Get(), ABytes) && FlushFileBuffers(h.Get());
+      TPosseHandle h(CreateFileW(w.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+      if (!h) return false;
+      ok = EscreverTudo(h.get(), ABytes) && FlushFileBuffers(h.get());
     }
     if (!ok) DeleteFileW(w.c_str());
     return ok;
   }
   bool Anexar(const std::string& ACaminho, std::string_view ABytes) override {
     // FILE_SHARE_READ only: a file that another writer holds open refuses us.
-    THandle h(CreateFileW(ParaWide(ACaminho).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
-                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!h.Valido()) return false;
-    return EscreverTudo(h.Get(), ABytes);
+    TPosseHandle h(CreateFileW(ParaWide(ACaminho).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ,
+                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h) return false;
+    return EscreverTudo(h.get(), ABytes);
   }
   TAnexo AnexarAbaixoDe(const std::string& ACaminho, std::string_view ABytes,
                         int64_t ALimite) override {
     // The size comes from the handle (which may read attributes for it).
-    THandle h(CreateFileW(ParaWide(ACaminho).c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
-                          FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!h.Valido()) return TAnexo::Falhou;
+    TPosseHandle h(CreateFileW(ParaWide(ACaminho).c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                               nullptr));
+    if (!h) return TAnexo::Falhou;
     LARGE_INTEGER tamanho{};
-    if (!GetFileSizeEx(h.Get(), &tamanho)) return TAnexo::Falhou;
+    if (!GetFileSizeEx(h.get(), &tamanho)) return TAnexo::Falhou;
     if (tamanho.QuadPart >= ALimite) return TAnexo::Cheio;
-    return EscreverTudo(h.Get(), ABytes) ? TAnexo::Anexado : TAnexo::Falhou;
+    return EscreverTudo(h.get(), ABytes) ? TAnexo::Anexado : TAnexo::Falhou;
   }
   std::string CaminhoExecutavel() override {
     std::wstring buf(MAX_PATH, L'\0');
@@ -224,11 +209,12 @@ class TArquivosWin32 final : public IArquivos {
     return IncluirSeparador(DeWide(std::wstring_view(buf, n)));
   }
   std::string PastaDadosLocais() override {
-    PWSTR p = nullptr;
+    // Freed whether the call succeeds or not.
+    TPosseMemoriaCom<PWSTR> p;
     std::string r;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &p)) && p)
-      r = IncluirSeparador(DeWide(p));
-    CoTaskMemFree(p);
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, p.put())) &&
+        p)
+      r = IncluirSeparador(DeWide(p.get()));
     return r;
   }
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/uCripto.h"
+#include "platform/uPosseWin32.h"
 #include "platform/uWin32Texto.h"
 
 bool Utf8ParaAnsi(std::string_view AUtf8, std::string& AAnsi) {
@@ -37,28 +38,44 @@ bool VerificarEcdsaP256(std::string_view AChaveSpki, std::string_view ADigest,
   std::string ponto;
   if (ADigest.size() != 32 || AAssinaturaRs.size() != 64 || !PontoDaChaveP256(AChaveSpki, ponto))
     return false;
-  BCRYPT_ALG_HANDLE alg = nullptr;
-  if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&alg, BCRYPT_ECDSA_P256_ALGORITHM, nullptr, 0)))
+  TPosseAlgoritmoCng alg;
+  if (!BCRYPT_SUCCESS(
+          BCryptOpenAlgorithmProvider(alg.put(), BCRYPT_ECDSA_P256_ALGORITHM, nullptr, 0)))
     return false;
   std::vector<UCHAR> blob(sizeof(BCRYPT_ECCKEY_BLOB) + 64);
   auto* cab = reinterpret_cast<BCRYPT_ECCKEY_BLOB*>(blob.data());
   cab->dwMagic = BCRYPT_ECDSA_PUBLIC_P256_MAGIC;
   cab->cbKey = 32;
   std::memcpy(blob.data() + sizeof(BCRYPT_ECCKEY_BLOB), ponto.data() + 1, 64);
-  BCRYPT_KEY_HANDLE chave = nullptr;
-  bool ok = false;
-  if (BCRYPT_SUCCESS(BCryptImportKeyPair(alg, nullptr, BCRYPT_ECCPUBLIC_BLOB, &chave, blob.data(),
-                                         static_cast<ULONG>(blob.size()), 0))) {
-    std::string dig(ADigest), sig(AAssinaturaRs);
-    ok = BCryptVerifySignature(chave, nullptr, reinterpret_cast<PUCHAR>(dig.data()), 32,
+  TPosseChaveCng chave;
+  if (!BCRYPT_SUCCESS(BCryptImportKeyPair(alg.get(), nullptr, BCRYPT_ECCPUBLIC_BLOB, chave.put(),
+                                          blob.data(), static_cast<ULONG>(blob.size()), 0)))
+    return false;
+  std::string dig(ADigest), sig(AAssinaturaRs);
+  return BCryptVerifySignature(chave.get(), nullptr, reinterpret_cast<PUCHAR>(dig.data()), 32,
                                reinterpret_cast<PUCHAR>(sig.data()), 64, 0) == 0;
-    BCryptDestroyKey(chave);
-  }
-  BCryptCloseAlgorithmProvider(alg, 0);
-  return ok;
 }
 
 namespace {
+
+struct TTraitsLoja {
+  using TTipo = HCERTSTORE;
+  static TTipo Vazio() noexcept { return nullptr; }
+  static bool Valido(TTipo A) noexcept { return A != nullptr; }
+  static void Fechar(TTipo A) noexcept { CertCloseStore(A, 0); }
+};
+struct TTraitsMensagem {
+  using TTipo = HCRYPTMSG;
+  static TTipo Vazio() noexcept { return nullptr; }
+  static bool Valido(TTipo A) noexcept { return A != nullptr; }
+  static void Fechar(TTipo A) noexcept { CryptMsgClose(A); }
+};
+struct TTraitsCertificado {
+  using TTipo = PCCERT_CONTEXT;
+  static TTipo Vazio() noexcept { return nullptr; }
+  static bool Valido(TTipo A) noexcept { return A != nullptr; }
+  static void Fechar(TTipo A) noexcept { CertFreeCertificateContext(A); }
+};
 
 // SHA-1 thumbprint (and subject, in AAssunto) of the certificate that signed
 // the embedded signature.
@@ -66,26 +83,27 @@ std::string ImpressaoDoAssinante(const std::wstring& ACaminho, bool& APresente,
                                  std::string& AAssunto) {
   APresente = false;
   AAssunto.clear();
-  HCERTSTORE loja = nullptr;
-  HCRYPTMSG msg = nullptr;
+  TPosse<TTraitsLoja> loja;
+  TPosse<TTraitsMensagem> msg;
   DWORD cod = 0, tipo = 0, formato = 0;
   if (!CryptQueryObject(CERT_QUERY_OBJECT_FILE, ACaminho.c_str(),
                         CERT_QUERY_CONTENT_FLAG_PKCS7_SIGNED_EMBED, CERT_QUERY_FORMAT_FLAG_BINARY,
-                        0, &cod, &tipo, &formato, &loja, &msg, nullptr))
+                        0, &cod, &tipo, &formato, loja.put(), msg.put(), nullptr))
     return {};
   APresente = true;
   std::string impressao;
   DWORD n = 0;
-  if (CryptMsgGetParam(msg, CMSG_SIGNER_INFO_PARAM, 0, nullptr, &n) && n > 0) {
+  if (CryptMsgGetParam(msg.get(), CMSG_SIGNER_INFO_PARAM, 0, nullptr, &n) && n > 0) {
     std::vector<BYTE> buf(n);
-    if (CryptMsgGetParam(msg, CMSG_SIGNER_INFO_PARAM, 0, buf.data(), &n)) {
+    if (CryptMsgGetParam(msg.get(), CMSG_SIGNER_INFO_PARAM, 0, buf.data(), &n)) {
       const auto* si = reinterpret_cast<const CMSG_SIGNER_INFO*>(buf.data());
       CERT_INFO ci{};
       ci.Issuer = si->Issuer;
       ci.SerialNumber = si->SerialNumber;
-      PCCERT_CONTEXT cert = CertFindCertificateInStore(
-          loja, X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, 0, CERT_FIND_SUBJECT_CERT, &ci, nullptr);
-      if (cert) {
+      const TPosse<TTraitsCertificado> dono(
+          CertFindCertificateInStore(loja.get(), X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, 0,
+                                     CERT_FIND_SUBJECT_CERT, &ci, nullptr));
+      if (const PCCERT_CONTEXT cert = dono.get()) {
         BYTE hash[20];
         DWORD nh = sizeof(hash);
         if (CertGetCertificateContextProperty(cert, CERT_SHA1_HASH_PROP_ID, hash, &nh)) {
@@ -102,12 +120,9 @@ std::string ImpressaoDoAssinante(const std::wstring& ACaminho, bool& APresente,
           nome.resize(nn - 1);
           AAssunto = DeWide(nome);
         }
-        CertFreeCertificateContext(cert);
       }
     }
   }
-  CryptMsgClose(msg);
-  CertCloseStore(loja, 0);
   return impressao;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/uDigest.h"
+#include "platform/uPosseWin32.h"
 
 namespace {
 
@@ -21,30 +22,26 @@ std::string Hex(const std::vector<UCHAR>& ABytes) {
 
 // Empty text when CNG refuses (never seen on a working system).
 std::string Resumo(LPCWSTR AAlgoritmo, std::string_view ABytes) {
-  BCRYPT_ALG_HANDLE alg = nullptr;
-  if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&alg, AAlgoritmo, nullptr, 0))) return {};
-  std::string resultado;
+  TPosseAlgoritmoCng alg;
+  if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(alg.put(), AAlgoritmo, nullptr, 0))) return {};
   DWORD tamanho = 0, lidos = 0;
-  BCRYPT_HASH_HANDLE hash = nullptr;
-  if (BCRYPT_SUCCESS(BCryptGetProperty(alg, BCRYPT_HASH_LENGTH, reinterpret_cast<PUCHAR>(&tamanho),
-                                       sizeof(tamanho), &lidos, 0)) &&
-      BCRYPT_SUCCESS(BCryptCreateHash(alg, &hash, nullptr, 0, nullptr, 0, 0))) {
-    bool ok = true;
-    // BCryptHashData takes a ULONG count: feed large inputs in pieces.
-    size_t pos = 0;
-    while (ok && pos < ABytes.size()) {
-      const ULONG n = static_cast<ULONG>(std::min<size_t>(ABytes.size() - pos, 1u << 30));
-      ok = BCRYPT_SUCCESS(BCryptHashData(
-          hash, reinterpret_cast<PUCHAR>(const_cast<char*>(ABytes.data() + pos)), n, 0));
-      pos += n;
-    }
-    std::vector<UCHAR> saida(tamanho);
-    if (ok && BCRYPT_SUCCESS(BCryptFinishHash(hash, saida.data(), tamanho, 0)))
-      resultado = Hex(saida);
-    BCryptDestroyHash(hash);
+  TPosseResumoCng hash;
+  if (!BCRYPT_SUCCESS(BCryptGetProperty(alg.get(), BCRYPT_HASH_LENGTH,
+                                        reinterpret_cast<PUCHAR>(&tamanho), sizeof(tamanho), &lidos,
+                                        0)) ||
+      !BCRYPT_SUCCESS(BCryptCreateHash(alg.get(), hash.put(), nullptr, 0, nullptr, 0, 0)))
+    return {};
+  // BCryptHashData takes a ULONG count: feed large inputs in pieces.
+  for (size_t pos = 0; pos < ABytes.size();) {
+    const ULONG n = static_cast<ULONG>(std::min<size_t>(ABytes.size() - pos, 1u << 30));
+    if (!BCRYPT_SUCCESS(BCryptHashData(
+            hash.get(), reinterpret_cast<PUCHAR>(const_cast<char*>(ABytes.data() + pos)), n, 0)))
+      return {};
+    pos += n;
   }
-  BCryptCloseAlgorithmProvider(alg, 0);
-  return resultado;
+  std::vector<UCHAR> saida(tamanho);
+  if (!BCRYPT_SUCCESS(BCryptFinishHash(hash.get(), saida.data(), tamanho, 0))) return {};
+  return Hex(saida);
 }
 
 }  // namespace

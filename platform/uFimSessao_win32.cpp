@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/uFimSessao.h"
+#include "platform/uPosseWin32.h"
 
 namespace {
 
@@ -47,10 +48,10 @@ bool RegistrarReinicioAposInstalacao() {
 bool OuvirFimDeSessao(std::function<void(bool AInstalador)> AAoFechar) {
   // Lives as long as the program: the window and its thread are never ended.
   auto* ouvinte = new TOuvinte{std::move(AAoFechar)};
-  HANDLE pronto = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  TPosseHandle pronto(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (!pronto) return false;
   bool criada = false;
-  std::thread([ouvinte, pronto, &criada] {
+  std::thread([ouvinte, sinal = pronto.get(), &criada] {
     WNDCLASSW c{};
     c.lpfnWndProc = Procedimento;
     c.hInstance = GetModuleHandleW(nullptr);
@@ -61,7 +62,7 @@ bool OuvirFimDeSessao(std::function<void(bool AInstalador)> AAoFechar) {
                              c.hInstance, nullptr);
     if (j) SetWindowLongPtrW(j, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(ouvinte));
     criada = j != nullptr;
-    SetEvent(pronto);
+    SetEvent(sinal);
     if (!j) return;
     MSG m;
     while (GetMessageW(&m, nullptr, 0, 0) > 0) {
@@ -69,7 +70,6 @@ bool OuvirFimDeSessao(std::function<void(bool AInstalador)> AAoFechar) {
       DispatchMessageW(&m);
     }
   }).detach();
-  WaitForSingleObject(pronto, INFINITE);
-  CloseHandle(pronto);
+  WaitForSingleObject(pronto.get(), INFINITE);
   return criada;
 }

@@ -10,43 +10,26 @@
 #include <vector>
 
 #include "platform/uHttpTransporte.h"
+#include "platform/uPosseWin32.h"
 #include "platform/uTexto.h"
 #include "platform/uWin32Texto.h"
 
 namespace {
 
-class THandleInternet {
- public:
-  explicit THandleInternet(HINTERNET AH = nullptr) : FH(AH) {}
-  ~THandleInternet() {
-    if (FH) WinHttpCloseHandle(FH);
-  }
-  THandleInternet(const THandleInternet&) = delete;
-  THandleInternet& operator=(const THandleInternet&) = delete;
-  HINTERNET Get() const { return FH; }
-  explicit operator bool() const { return FH != nullptr; }
-  // Forgets a handle that somebody else has closed.
-  void Esquecer() { FH = nullptr; }
-
- private:
-  HINTERNET FH;
-};
-
 std::string TextoDoErro(DWORD ACodigo) {
-  wchar_t* buf = nullptr;
+  TPosseLocal<wchar_t*> buf;
   DWORD n = 0;
   if (ACodigo >= WINHTTP_ERROR_BASE && ACodigo <= WINHTTP_ERROR_LAST)
     n = FormatMessageW(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_ALLOCATE_BUFFER |
                            FORMAT_MESSAGE_IGNORE_INSERTS,
                        GetModuleHandleW(L"winhttp.dll"), ACodigo, 0,
-                       reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+                       reinterpret_cast<wchar_t*>(buf.put()), 0, nullptr);
   if (n == 0)
     n = FormatMessageW(
         FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, ACodigo, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+        nullptr, ACodigo, 0, reinterpret_cast<wchar_t*>(buf.put()), 0, nullptr);
   std::string texto;
-  if (n > 0 && buf) texto = Aparar(DeWide(std::wstring(buf, n)));
-  if (buf) LocalFree(buf);
+  if (n > 0 && buf) texto = Aparar(DeWide(std::wstring(buf.get(), n)));
   if (texto.empty()) {
     if (ACodigo == ERROR_WINHTTP_TIMEOUT) return "The operation timed out";
     if (ACodigo == ERROR_WINHTTP_CANNOT_CONNECT)
@@ -194,18 +177,19 @@ bool OferecerCredenciais(HINTERNET ARequisicao, int AStatus, bool AServidorConfi
 // than closed twice.
 class TVigiaCancelamento {
  public:
-  TVigiaCancelamento(TCancelamento* ACancelamento, THandleInternet& AHandle)
+  TVigiaCancelamento(TCancelamento* ACancelamento, TPosseInternet& AHandle)
       : FCancelamento(ACancelamento), FHandle(AHandle) {
     if (!FCancelamento) return;
     FCancelamento->Registrar([this] {
-      WinHttpCloseHandle(FHandle.Get());
+      // Another thread: it closes the value and leaves the owner to the worker.
+      WinHttpCloseHandle(FHandle.get());
       FFechado = true;
     });
   }
   ~TVigiaCancelamento() {
     if (!FCancelamento) return;
     FCancelamento->Desregistrar();
-    if (FFechado) FHandle.Esquecer();
+    if (FFechado) FHandle.release();
   }
   TVigiaCancelamento(const TVigiaCancelamento&) = delete;
   TVigiaCancelamento& operator=(const TVigiaCancelamento&) = delete;
@@ -216,7 +200,7 @@ class TVigiaCancelamento {
 
  private:
   TCancelamento* FCancelamento;
-  THandleInternet& FHandle;
+  TPosseInternet& FHandle;
   bool FFechado = false;
 };
 
@@ -230,42 +214,42 @@ class THttpTransporteWinHttp final : public IHttpTransporte {
     TPedidoHttp pedido = APedido;
     TPartesUrl partes = AnalisarUrlHttp(pedido.URL);
     // One session per request: its cookie store lives as long as the request.
-    THandleInternet sessao(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
-                                       WINHTTP_NO_PROXY_BYPASS, 0));
+    TPosseInternet sessao(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
+                                      WINHTTP_NO_PROXY_BYPASS, 0));
     if (!sessao) Falhar("Error creating the HTTP session", GetLastError());
     const int conexao = static_cast<int>(pedido.TempoConexaoMs);
-    WinHttpSetTimeouts(sessao.Get(), conexao, conexao, static_cast<int>(pedido.TempoEnvioMs),
+    WinHttpSetTimeouts(sessao.get(), conexao, conexao, static_cast<int>(pedido.TempoEnvioMs),
                        static_cast<int>(pedido.TempoRespostaMs));
     // The deadline of the whole answer counts from here, redirects included.
     const uint64_t inicio = GetTickCount64();
     int redirecionamentos = 0;
     for (;;) {
       const std::string url = MontarUrlHttp(partes);
-      THandleInternet conn(
-          WinHttpConnect(sessao.Get(), ParaWide(partes.Host).c_str(), partes.Porta, 0));
+      TPosseInternet conn(
+          WinHttpConnect(sessao.get(), ParaWide(partes.Host).c_str(), partes.Porta, 0));
       if (!conn) Falhar("Error sending data", GetLastError());
       const std::wstring metodo = ParaWide(pedido.Metodo);
-      THandleInternet req(WinHttpOpenRequest(
-          conn.Get(), metodo.c_str(), ParaWide(partes.Caminho).c_str(), nullptr, WINHTTP_NO_REFERER,
+      TPosseInternet req(WinHttpOpenRequest(
+          conn.get(), metodo.c_str(), ParaWide(partes.Caminho).c_str(), nullptr, WINHTTP_NO_REFERER,
           WINHTTP_DEFAULT_ACCEPT_TYPES, partes.Seguro ? WINHTTP_FLAG_SECURE : 0));
       if (!req) Falhar("Error sending data", GetLastError());
       TVigiaCancelamento vigia(pedido.Cancelamento, req);
       vigia.Verificar();
-      WinHttpSetTimeouts(req.Get(), conexao, conexao, static_cast<int>(pedido.TempoEnvioMs),
+      WinHttpSetTimeouts(req.get(), conexao, conexao, static_cast<int>(pedido.TempoEnvioMs),
                          static_cast<int>(pedido.TempoRespostaMs));
       // The wait for the status line has a time-out of its own, which some
       // WinHTTP versions do not take from WinHttpSetTimeouts.
-      DefinirDword(req.Get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, pedido.TempoRespostaMs);
-      DefinirDword(req.Get(), WINHTTP_OPTION_RECEIVE_TIMEOUT, pedido.TempoRespostaMs);
-      DefinirDword(req.Get(), WINHTTP_OPTION_REDIRECT_POLICY, WINHTTP_OPTION_REDIRECT_POLICY_NEVER);
-      DefinirDword(req.Get(), WINHTTP_OPTION_DISABLE_FEATURE, WINHTTP_DISABLE_REDIRECTS);
+      DefinirDword(req.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, pedido.TempoRespostaMs);
+      DefinirDword(req.get(), WINHTTP_OPTION_RECEIVE_TIMEOUT, pedido.TempoRespostaMs);
+      DefinirDword(req.get(), WINHTTP_OPTION_REDIRECT_POLICY, WINHTTP_OPTION_REDIRECT_POLICY_NEVER);
+      DefinirDword(req.get(), WINHTTP_OPTION_DISABLE_FEATURE, WINHTTP_DISABLE_REDIRECTS);
       // The Windows logon goes only to the hosts the request names; WinHTTP
       // would otherwise answer any host's challenge with it, redirects included.
       const bool confiavel = AutenticacaoIntegradaPermitida(pedido, partes.Host);
       DefinirDword(
-          req.Get(), WINHTTP_OPTION_AUTOLOGON_POLICY,
+          req.get(), WINHTTP_OPTION_AUTOLOGON_POLICY,
           confiavel ? WINHTTP_AUTOLOGON_SECURITY_LEVEL_LOW : WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH);
-      AplicarProxy(FProxy, sessao.Get(), req.Get(), partes, ParaWide(url));
+      AplicarProxy(FProxy, sessao.get(), req.get(), partes, ParaWide(url));
 
       std::wstring cabecalhos;
       if (!pedido.TipoConteudo.empty())
@@ -274,27 +258,27 @@ class THttpTransporteWinHttp final : public IHttpTransporte {
       int status = 0;
       for (int rodada = 0;; ++rodada) {
         if (!WinHttpSendRequest(
-                req.Get(), cabecalhos.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : cabecalhos.c_str(),
+                req.get(), cabecalhos.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : cabecalhos.c_str(),
                 cabecalhos.empty() ? 0 : static_cast<DWORD>(-1L),
                 tamanho ? const_cast<char*>(pedido.Corpo.data()) : nullptr, tamanho, tamanho, 0)) {
           vigia.Verificar();
           Falhar("Error sending data", GetLastError());
         }
-        if (!WinHttpReceiveResponse(req.Get(), nullptr)) {
+        if (!WinHttpReceiveResponse(req.get(), nullptr)) {
           vigia.Verificar();
           Falhar("Error receiving data", GetLastError());
         }
         DWORD codigo = 0, n = sizeof codigo;
-        WinHttpQueryHeaders(req.Get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+        WinHttpQueryHeaders(req.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                             WINHTTP_HEADER_NAME_BY_INDEX, &codigo, &n, WINHTTP_NO_HEADER_INDEX);
         status = static_cast<int>(codigo);
         if ((status == 401 || status == 407) && rodada < 2 &&
-            OferecerCredenciais(req.Get(), status, confiavel))
+            OferecerCredenciais(req.get(), status, confiavel))
           continue;
         break;
       }
 
-      const std::string location = Cabecalho(req.Get(), WINHTTP_QUERY_LOCATION);
+      const std::string location = Cabecalho(req.get(), WINHTTP_QUERY_LOCATION);
       if (pedido.SeguirRedirecionamentos && StatusRedirecionamento(status) && !location.empty()) {
         if (redirecionamentos >= kMaxRedirecionamentos)
           throw EHttpErro(MensagemExcessoRedirecionamentos());
@@ -306,11 +290,11 @@ class THttpTransporteWinHttp final : public IHttpTransporte {
 
       TRespostaHttp r;
       r.Status = status;
-      r.TipoConteudo = Cabecalho(req.Get(), WINHTTP_QUERY_CONTENT_TYPE);
-      r.CodificacaoConteudo = Cabecalho(req.Get(), WINHTTP_QUERY_CONTENT_ENCODING);
+      r.TipoConteudo = Cabecalho(req.get(), WINHTTP_QUERY_CONTENT_TYPE);
+      r.CodificacaoConteudo = Cabecalho(req.get(), WINHTTP_QUERY_CONTENT_ENCODING);
       // A connection that closes before the announced length is a failed
       // answer, not a short one.
-      const std::string comprimento = Cabecalho(req.Get(), WINHTTP_QUERY_CONTENT_LENGTH);
+      const std::string comprimento = Cabecalho(req.get(), WINHTTP_QUERY_CONTENT_LENGTH);
       unsigned long long esperado = 0;
       bool comComprimento = false;
       if (!comprimento.empty() && pedido.Metodo != "HEAD") {
@@ -332,11 +316,11 @@ class THttpTransporteWinHttp final : public IHttpTransporte {
             throw EHttpErro(MensagemPrazoExcedido(pedido.PrazoTotalMs));
           const uint64_t resta = pedido.PrazoTotalMs - decorrido;
           if (resta < pedido.TempoRespostaMs)
-            DefinirDword(req.Get(), WINHTTP_OPTION_RECEIVE_TIMEOUT, static_cast<DWORD>(resta));
+            DefinirDword(req.get(), WINHTTP_OPTION_RECEIVE_TIMEOUT, static_cast<DWORD>(resta));
         }
         vigia.Verificar();
         DWORD disponivel = 0;
-        if (!WinHttpQueryDataAvailable(req.Get(), &disponivel)) {
+        if (!WinHttpQueryDataAvailable(req.get(), &disponivel)) {
           const DWORD codigo = GetLastError();
           if (codigo == ERROR_WINHTTP_TIMEOUT && pedido.PrazoTotalMs > 0 &&
               GetTickCount64() - inicio >= pedido.PrazoTotalMs)
@@ -358,7 +342,7 @@ class THttpTransporteWinHttp final : public IHttpTransporte {
           destino = r.Corpo.data() + antes;
         }
         DWORD lidos = 0;
-        if (!WinHttpReadData(req.Get(), destino, disponivel, &lidos)) {
+        if (!WinHttpReadData(req.get(), destino, disponivel, &lidos)) {
           vigia.Verificar();
           Falhar("Error receiving data", GetLastError());
         }

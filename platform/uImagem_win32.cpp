@@ -3,27 +3,9 @@
 #include <wincodec.h>
 
 #include "platform/uImagem.h"
+#include "platform/uPosseWin32.h"
 
 namespace {
-
-// Releases the interface at the end of its scope.
-template <class T>
-class TCom {
- public:
-  TCom() = default;
-  ~TCom() {
-    if (FPtr) FPtr->Release();
-  }
-  TCom(const TCom&) = delete;
-  TCom& operator=(const TCom&) = delete;
-  T** operator&() { return &FPtr; }
-  T* operator->() const { return FPtr; }
-  T* get() const { return FPtr; }
-  explicit operator bool() const { return FPtr != nullptr; }
-
- private:
-  T* FPtr = nullptr;
-};
 
 // COM for the calling thread, once; a thread that already chose another
 // apartment keeps it (WIC works in both).
@@ -52,27 +34,27 @@ const GUID* Conteiner(TFormatoImagem AFormato) {
 
 bool Decodificar(std::string_view ABytes, TFormatoImagem AFormato, TBitmap& AImagem) {
   if (ABytes.empty() || ABytes.size() > MAXDWORD || !GarantirCom()) return false;
-  TCom<IWICImagingFactory> fabrica;
+  TRefCom<IWICImagingFactory> fabrica;
   if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                              IID_IWICImagingFactory, reinterpret_cast<void**>(&fabrica))))
+                              IID_IWICImagingFactory, fabrica.put_void())))
     return false;
-  TCom<IWICStream> fluxo;
-  if (FAILED(fabrica->CreateStream(&fluxo))) return false;
+  TRefCom<IWICStream> fluxo;
+  if (FAILED(fabrica->CreateStream(fluxo.put()))) return false;
   auto* dados = reinterpret_cast<BYTE*>(const_cast<char*>(ABytes.data()));
   if (FAILED(fluxo->InitializeFromMemory(dados, static_cast<DWORD>(ABytes.size())))) return false;
 
-  TCom<IWICBitmapDecoder> decodificador;
+  TRefCom<IWICBitmapDecoder> decodificador;
   if (const GUID* formato = Conteiner(AFormato)) {
     // The decoder of the asked format only: a PNG named ".jpg" must fail as JPEG.
-    if (FAILED(fabrica->CreateDecoder(*formato, nullptr, &decodificador))) return false;
+    if (FAILED(fabrica->CreateDecoder(*formato, nullptr, decodificador.put()))) return false;
     if (FAILED(decodificador->Initialize(fluxo.get(), WICDecodeMetadataCacheOnDemand)))
       return false;
   } else if (FAILED(fabrica->CreateDecoderFromStream(
-                 fluxo.get(), nullptr, WICDecodeMetadataCacheOnDemand, &decodificador))) {
+                 fluxo.get(), nullptr, WICDecodeMetadataCacheOnDemand, decodificador.put()))) {
     return false;
   }
-  TCom<IWICBitmapFrameDecode> quadro;
-  if (FAILED(decodificador->GetFrame(0, &quadro))) return false;
+  TRefCom<IWICBitmapFrameDecode> quadro;
+  if (FAILED(decodificador->GetFrame(0, quadro.put()))) return false;
   UINT w = 0, h = 0;
   if (FAILED(quadro->GetSize(&w, &h))) return false;
   const int fator = FatorReducao(w, h);
@@ -80,17 +62,17 @@ bool Decodificar(std::string_view ABytes, TFormatoImagem AFormato, TBitmap& AIma
   const int originalW = static_cast<int>(w), originalH = static_cast<int>(h);
 
   IWICBitmapSource* origem = quadro.get();
-  TCom<IWICBitmapScaler> escala;
+  TRefCom<IWICBitmapScaler> escala;
   if (fator > 1) {
     w = (w + fator - 1) / fator;
     h = (h + fator - 1) / fator;
-    if (FAILED(fabrica->CreateBitmapScaler(&escala))) return false;
+    if (FAILED(fabrica->CreateBitmapScaler(escala.put()))) return false;
     if (FAILED(escala->Initialize(origem, w, h, WICBitmapInterpolationModeNearestNeighbor)))
       return false;
     origem = escala.get();
   }
-  TCom<IWICFormatConverter> conversor;
-  if (FAILED(fabrica->CreateFormatConverter(&conversor))) return false;
+  TRefCom<IWICFormatConverter> conversor;
+  if (FAILED(fabrica->CreateFormatConverter(conversor.put()))) return false;
   if (FAILED(conversor->Initialize(origem, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone,
                                    nullptr, 0.0, WICBitmapPaletteTypeCustom)))
     return false;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/uJanelasExternas.h"
+#include "platform/uPosseWin32.h"
 #include "platform/uWin32Texto.h"
 
 namespace {
@@ -106,22 +107,20 @@ class TJanelasExternasWin32 final : public IJanelasExternas {
   }
 
   bool TerminarProcesso(uint32_t AId) override {
-    HANDLE h = OpenProcess(PROCESS_TERMINATE, FALSE, AId);
+    TPosseHandle h(OpenProcess(PROCESS_TERMINATE, FALSE, AId));
     if (!h) return false;
-    TerminateProcess(h, 0);
-    CloseHandle(h);
+    TerminateProcess(h.get(), 0);
     return true;
   }
 
   bool LinhaDeComando(uint32_t AId, std::string& ALinha) override {
-    HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, AId);
+    TPosseHandle h(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, AId));
     std::wstring w;
-    bool ok = h && LinhaPorClasse(h, w);
-    if (h) CloseHandle(h);
+    bool ok = h && LinhaPorClasse(h.get(), w);
     if (!ok) {
-      h = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, AId);
-      ok = h && LinhaPeloPeb(h, w);
-      if (h) CloseHandle(h);
+      h.reset();
+      h.reset(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, AId));
+      ok = h && LinhaPeloPeb(h.get(), w);
     }
     if (ok) ALinha = DeWide(w);
     return ok;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/uPermissoes.h"
+#include "platform/uPosseWin32.h"
 #include "platform/uWin32Texto.h"
 
 namespace {
@@ -19,29 +20,13 @@ constexpr ACCESS_MASK kEscrita = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_DELET
 constexpr const wchar_t* kTrustedInstaller =
     L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
 
-class TLocal {
- public:
-  explicit TLocal(void* AP = nullptr) : FP(AP) {}
-  ~TLocal() {
-    if (FP) LocalFree(FP);
-  }
-  TLocal(const TLocal&) = delete;
-  TLocal& operator=(const TLocal&) = delete;
-  void** Endereco() { return &FP; }
-
- private:
-  void* FP;
-};
-
 std::vector<BYTE> SidDoUsuario() {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+  TPosseHandle token;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put())) return {};
   DWORD n = 0;
-  GetTokenInformation(token, TokenUser, nullptr, 0, &n);
+  GetTokenInformation(token.get(), TokenUser, nullptr, 0, &n);
   std::vector<BYTE> buf(n);
-  const bool ok = n > 0 && GetTokenInformation(token, TokenUser, buf.data(), n, &n);
-  CloseHandle(token);
-  if (!ok) return {};
+  if (n == 0 || !GetTokenInformation(token.get(), TokenUser, buf.data(), n, &n)) return {};
   const PSID sid = reinterpret_cast<TOKEN_USER*>(buf.data())->User.Sid;
   std::vector<BYTE> r(GetLengthSid(sid));
   CopySid(static_cast<DWORD>(r.size()), r.data(), sid);
@@ -49,10 +34,9 @@ std::vector<BYTE> SidDoUsuario() {
 }
 
 std::string TextoDoSid(PSID ASid) {
-  wchar_t* texto = nullptr;
-  if (!ConvertSidToStringSidW(ASid, &texto)) return "?";
-  TLocal liberar(texto);
-  return DeWide(texto);
+  TPosseLocal<wchar_t*> texto;
+  if (!ConvertSidToStringSidW(ASid, texto.put())) return "?";
+  return DeWide(texto.get());
 }
 
 bool Confiavel(PSID ASid, const std::vector<BYTE>& AUsuario) {
@@ -78,11 +62,9 @@ class TPermissoesWin32 final : public IPermissoes {
  public:
   bool OutrosPodemEscrever(const std::string& ACaminho, std::vector<std::string>& AQuem) override {
     PACL dacl = nullptr;
-    TLocal descritor;
+    TPosseLocal<PSECURITY_DESCRIPTOR> descritor;
     if (GetNamedSecurityInfoW(ParaWide(ACaminho).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                              nullptr, nullptr, &dacl, nullptr,
-                              reinterpret_cast<PSECURITY_DESCRIPTOR*>(descritor.Endereco())) !=
-        ERROR_SUCCESS)
+                              nullptr, nullptr, &dacl, nullptr, descritor.put()) != ERROR_SUCCESS)
       return false;
     auto incluir = [&AQuem](const std::string& ANome) {
       if (std::find(AQuem.begin(), AQuem.end(), ANome) == AQuem.end()) AQuem.push_back(ANome);

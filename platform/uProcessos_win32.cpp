@@ -7,28 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/uPosseWin32.h"
 #include "platform/uProcessos.h"
 #include "platform/uWin32Texto.h"
 
 static_assert(kCodigoAindaAtivo == STILL_ACTIVE, "the portable name must be the system's code");
 
 namespace {
-
-// Owns a HANDLE; NULL and INVALID_HANDLE_VALUE both count as empty.
-class THandle {
- public:
-  explicit THandle(HANDLE AH = nullptr) : FH(AH) {}
-  ~THandle() {
-    if (Valido()) CloseHandle(FH);
-  }
-  THandle(const THandle&) = delete;
-  THandle& operator=(const THandle&) = delete;
-  bool Valido() const { return FH != nullptr && FH != INVALID_HANDLE_VALUE; }
-  HANDLE Get() const { return FH; }
-
- private:
-  HANDLE FH;
-};
 
 std::wstring CaminhoDoProcesso(HANDLE AProcesso) {
   std::vector<wchar_t> buf(1024);
@@ -78,16 +63,16 @@ class TProcessosWin32 final : public IProcessos {
   std::vector<uint32_t> ProcessosDoExecutavel(const std::string& ACaminho) override {
     std::vector<uint32_t> ids;
     const std::wstring alvo = Normalizar(ParaWide(ACaminho));
-    THandle foto(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!foto.Valido()) return ids;
+    TPosseHandle foto(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!foto) return ids;
     PROCESSENTRY32W e{};
     e.dwSize = sizeof(e);
     const DWORD eu = GetCurrentProcessId();
-    for (BOOL ok = Process32FirstW(foto.Get(), &e); ok; ok = Process32NextW(foto.Get(), &e)) {
+    for (BOOL ok = Process32FirstW(foto.get(), &e); ok; ok = Process32NextW(foto.get(), &e)) {
       if (e.th32ProcessID == 0 || e.th32ProcessID == eu) continue;
-      THandle p(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, e.th32ProcessID));
-      if (!p.Valido()) continue;
-      const std::wstring caminho = CaminhoDoProcesso(p.Get());
+      TPosseHandle p(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, e.th32ProcessID));
+      if (!p) continue;
+      const std::wstring caminho = CaminhoDoProcesso(p.get());
       if (!caminho.empty() &&
           (MesmoCaminho(caminho, alvo) || MesmoCaminho(Normalizar(caminho), alvo)))
         ids.push_back(e.th32ProcessID);
@@ -144,19 +129,16 @@ class TProcessosWin32 final : public IProcessos {
     if (!CreateProcessW(exe.c_str(), linha.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         pasta.empty() ? nullptr : pasta.c_str(), &si, &pi))
       return 0;
-    CloseHandle(pi.hThread);
+    TPosseHandle fio(pi.hThread);  // not needed: closed on the way out
     return reinterpret_cast<THandleProcesso>(pi.hProcess);
   }
 
   TInstanciaUnica AdquirirInstanciaUnica(const std::string& ANome) override {
-    HANDLE m = CreateMutexW(nullptr, FALSE, ParaWide(ANome).c_str());
+    TPosseHandle m(CreateMutexW(nullptr, FALSE, ParaWide(ANome).c_str()));
     if (!m) return TInstanciaUnica::Falha;
-    if (GetLastError() == ERROR_ALREADY_EXISTS) {
-      CloseHandle(m);
-      return TInstanciaUnica::JaExiste;
-    }
+    if (GetLastError() == ERROR_ALREADY_EXISTS) return TInstanciaUnica::JaExiste;
     // Kept open on purpose: the system releases it when this process ends.
-    FMutex = m;
+    FMutex = m.release();
     return TInstanciaUnica::Primeira;
   }
 
@@ -173,10 +155,9 @@ class TProcessosWin32 final : public IProcessos {
   std::vector<std::string> Argumentos() override {
     std::vector<std::string> r;
     int n = 0;
-    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &n);
+    TPosseLocal<LPWSTR*> argv(CommandLineToArgvW(GetCommandLineW(), &n));
     if (!argv) return r;
-    for (int i = 1; i < n; ++i) r.push_back(DeWide(argv[i]));
-    LocalFree(argv);
+    for (int i = 1; i < n; ++i) r.push_back(DeWide(argv.get()[i]));
     return r;
   }
 

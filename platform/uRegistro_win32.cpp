@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "platform/uPosseWin32.h"
 #include "platform/uRegistro.h"
 #include "platform/uWin32Texto.h"
 
@@ -15,36 +16,19 @@ std::wstring Subchave(const std::string& ASubchave) {
   return ParaWide(std::string_view(ASubchave).substr(i));
 }
 
-class TChaveAberta {
- public:
-  TChaveAberta() = default;
-  ~TChaveAberta() {
-    if (FChave) RegCloseKey(FChave);
-  }
-  TChaveAberta(const TChaveAberta&) = delete;
-  TChaveAberta& operator=(const TChaveAberta&) = delete;
-  HKEY* Endereco() { return &FChave; }
-  HKEY Chave() const { return FChave; }
-
- private:
-  HKEY FChave = nullptr;
-};
-
 bool LerTexto(HKEY ARaiz, const std::string& ASubchave, const std::string& ANome, REGSAM AAcesso,
               std::string& AValor) {
-  TChaveAberta chave;
-  if (RegOpenKeyExW(ARaiz, Subchave(ASubchave).c_str(), 0, AAcesso, chave.Endereco()) !=
-      ERROR_SUCCESS)
+  TPosseChave chave;
+  if (RegOpenKeyExW(ARaiz, Subchave(ASubchave).c_str(), 0, AAcesso, chave.put()) != ERROR_SUCCESS)
     return false;
   const std::wstring nome = ParaWide(ANome);
   DWORD tipo = 0, bytes = 0;
-  if (RegQueryValueExW(chave.Chave(), nome.c_str(), nullptr, &tipo, nullptr, &bytes) !=
-      ERROR_SUCCESS)
+  if (RegQueryValueExW(chave.get(), nome.c_str(), nullptr, &tipo, nullptr, &bytes) != ERROR_SUCCESS)
     return false;
   if (tipo != REG_SZ && tipo != REG_EXPAND_SZ) return false;
   std::vector<wchar_t> buf(bytes / sizeof(wchar_t) + 1, L'\0');
   DWORD tamanho = static_cast<DWORD>((buf.size() - 1) * sizeof(wchar_t));
-  if (RegQueryValueExW(chave.Chave(), nome.c_str(), nullptr, &tipo,
+  if (RegQueryValueExW(chave.get(), nome.c_str(), nullptr, &tipo,
                        reinterpret_cast<BYTE*>(buf.data()), &tamanho) != ERROR_SUCCESS)
     return false;
   // The stored data may or may not carry its terminating zero.
@@ -58,15 +42,15 @@ class TRegistroWin32 final : public IRegistro {
  public:
   bool GravarTextoUsuario(const std::string& ASubchave, const std::string& ANome,
                           const std::string& AValor) override {
-    TChaveAberta chave;
+    TPosseChave chave;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, Subchave(ASubchave).c_str(), 0, nullptr,
-                        REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr, chave.Endereco(),
+                        REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr, chave.put(),
                         nullptr) != ERROR_SUCCESS)
       return false;
     const std::wstring nome = ParaWide(ANome);
     const std::wstring valor = ParaWide(AValor);
     const DWORD bytes = static_cast<DWORD>((valor.size() + 1) * sizeof(wchar_t));
-    return RegSetValueExW(chave.Chave(), nome.c_str(), 0, REG_SZ,
+    return RegSetValueExW(chave.get(), nome.c_str(), 0, REG_SZ,
                           reinterpret_cast<const BYTE*>(valor.c_str()), bytes) == ERROR_SUCCESS;
   }
 
@@ -76,12 +60,12 @@ class TRegistroWin32 final : public IRegistro {
   }
 
   bool ApagarValorUsuario(const std::string& ASubchave, const std::string& ANome) override {
-    TChaveAberta chave;
+    TPosseChave chave;
     const LONG r = RegOpenKeyExW(HKEY_CURRENT_USER, Subchave(ASubchave).c_str(), 0, KEY_SET_VALUE,
-                                 chave.Endereco());
+                                 chave.put());
     if (r == ERROR_FILE_NOT_FOUND) return true;
     if (r != ERROR_SUCCESS) return false;
-    const LONG d = RegDeleteValueW(chave.Chave(), ParaWide(ANome).c_str());
+    const LONG d = RegDeleteValueW(chave.get(), ParaWide(ANome).c_str());
     return d == ERROR_SUCCESS || d == ERROR_FILE_NOT_FOUND;
   }
 

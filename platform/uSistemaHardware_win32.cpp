@@ -5,34 +5,11 @@
 
 #include <vector>
 
+#include "platform/uPosseWin32.h"
 #include "platform/uSistemaHardware.h"
 #include "platform/uWin32Texto.h"
 
 namespace {
-
-// Owns one COM reference.
-template <class T>
-class TRefCom {
- public:
-  TRefCom() = default;
-  ~TRefCom() { Soltar(); }
-  TRefCom(const TRefCom&) = delete;
-  TRefCom& operator=(const TRefCom&) = delete;
-  T* operator->() const { return FPtr; }
-  T* Get() const { return FPtr; }
-  T** Endereco() {
-    Soltar();
-    return &FPtr;
-  }
-  explicit operator bool() const { return FPtr != nullptr; }
-
- private:
-  void Soltar() {
-    if (FPtr) FPtr->Release();
-    FPtr = nullptr;
-  }
-  T* FPtr = nullptr;
-};
 
 // A VARIANT cleared on every way out.
 class TVariante {
@@ -84,11 +61,9 @@ bool Invocar(IDispatch* AObj, const wchar_t* ANome, WORD AFlags, const std::vect
 // The dispatch interface of a VARIANT that holds an object.
 bool Despacho(VARIANT& AV, TRefCom<IDispatch>& AObj) {
   if (AV.vt == VT_DISPATCH && AV.pdispVal)
-    return SUCCEEDED(
-        AV.pdispVal->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(AObj.Endereco())));
+    return SUCCEEDED(AV.pdispVal->QueryInterface(IID_IDispatch, AObj.put_void()));
   if (AV.vt == VT_UNKNOWN && AV.punkVal)
-    return SUCCEEDED(
-        AV.punkVal->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(AObj.Endereco())));
+    return SUCCEEDED(AV.punkVal->QueryInterface(IID_IDispatch, AObj.put_void()));
   return false;
 }
 
@@ -101,8 +76,7 @@ bool PrimeiroObjeto(IDispatch* AConjunto, TRefCom<IDispatch>& AObj) {
   IUnknown* u = e.V.vt == VT_UNKNOWN ? e.V.punkVal : e.V.vt == VT_DISPATCH ? e.V.pdispVal : nullptr;
   if (!u) return false;
   TRefCom<IEnumVARIANT> en;
-  if (FAILED(u->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(en.Endereco()))))
-    return false;
+  if (FAILED(u->QueryInterface(IID_IEnumVARIANT, en.put_void()))) return false;
   TVariante item;
   ULONG n = 0;
   if (en->Next(1, &item.V, &n) != S_OK || n != 1) return false;
@@ -159,27 +133,27 @@ class TSistemaHardwareWin32 final : public ISistemaHardware {
     if (FAILED(CLSIDFromProgID(L"WbemScripting.SWbemLocator", &clsid))) return false;
     TRefCom<IDispatch> localizador;
     if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                                reinterpret_cast<void**>(localizador.Endereco()))))
+                                localizador.put_void())))
       return false;
     TBstr servidor("."), espaco("root\\cimv2"), consulta(AConsulta), propriedade(APropriedade);
     TVariante vServicos, vConjunto, vProps, vProp, vValor;
     TRefCom<IDispatch> servicos, conjunto, objeto, props, prop;
-    if (!Invocar(localizador.Get(), L"ConnectServer", DISPATCH_METHOD,
+    if (!Invocar(localizador.get(), L"ConnectServer", DISPATCH_METHOD,
                  {servidor.Get(), espaco.Get()}, vServicos.V) ||
         !Despacho(vServicos.V, servicos))
       return false;
-    if (!Invocar(servicos.Get(), L"ExecQuery", DISPATCH_METHOD, {consulta.Get()}, vConjunto.V) ||
+    if (!Invocar(servicos.get(), L"ExecQuery", DISPATCH_METHOD, {consulta.Get()}, vConjunto.V) ||
         !Despacho(vConjunto.V, conjunto))
       return false;
-    if (!PrimeiroObjeto(conjunto.Get(), objeto)) return false;
-    if (!Invocar(objeto.Get(), L"Properties_", DISPATCH_PROPERTYGET, {}, vProps.V) ||
+    if (!PrimeiroObjeto(conjunto.get(), objeto)) return false;
+    if (!Invocar(objeto.get(), L"Properties_", DISPATCH_PROPERTYGET, {}, vProps.V) ||
         !Despacho(vProps.V, props))
       return false;
-    if (!Invocar(props.Get(), L"Item", DISPATCH_METHOD | DISPATCH_PROPERTYGET, {propriedade.Get()},
+    if (!Invocar(props.get(), L"Item", DISPATCH_METHOD | DISPATCH_PROPERTYGET, {propriedade.Get()},
                  vProp.V) ||
         !Despacho(vProp.V, prop))
       return false;
-    if (!Invocar(prop.Get(), L"Value", DISPATCH_PROPERTYGET, {}, vValor.V)) return false;
+    if (!Invocar(prop.get(), L"Value", DISPATCH_PROPERTYGET, {}, vValor.V)) return false;
     if (vValor.V.vt == VT_NULL || vValor.V.vt == VT_EMPTY) return false;
     TVariante texto;
     if (FAILED(VariantChangeType(&texto.V, &vValor.V, 0, VT_BSTR)) || !texto.V.bstrVal)

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/uPosseWin32.h"
 #include "platform/uWin32Texto.h"
 #include "platform/ui/uKitBackendWin32.h"
 #include "platform/ui/uKitCaixasWin32.h"
@@ -245,7 +246,8 @@ class TBackendWin32 final : public TBackend {
   }
 
   TTamanho MedirTexto(const TFonte& AFonte, const std::string& ATexto) override {
-    HDC dc = CreateCompatibleDC(nullptr);
+    const TPosseDc memoria(CreateCompatibleDC(nullptr));
+    const HDC dc = memoria.get();
     HGDIOBJ antiga = SelectObject(dc, FonteGdi(AFonte, 96));
     RECT r{0, 0, 0, 0};
     TTamanho t;
@@ -260,7 +262,6 @@ class TBackendWin32 final : public TBackend {
       t = {r.right - r.left, r.bottom - r.top};
     }
     SelectObject(dc, antiga);
-    DeleteDC(dc);
     return t;
   }
 

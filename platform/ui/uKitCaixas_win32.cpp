@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/uPosseWin32.h"
 #include "platform/uWin32Texto.h"
 #include "platform/ui/uKitCaixasWin32.h"
 #include "platform/ui/uKitBackendWin32.h"
@@ -138,20 +139,20 @@ bool CaixaEntradaWin32(const std::string& ATitulo, const std::string& APrompt,
 }
 
 void ExibirMenuWin32(TMenuPopup& AMenu, TJanela* ADono, TPonto APosicao) {
-  HMENU m = CreatePopupMenu();
+  TPosseMenu m(CreatePopupMenu());
   if (!m) return;
   for (size_t i = 0; i < AMenu.Itens.size(); ++i)
-    AppendMenuW(m, MF_STRING, i + 1, ParaWide(AMenu.Itens[i].Texto).c_str());
+    AppendMenuW(m.get(), MF_STRING, i + 1, ParaWide(AMenu.Itens[i].Texto).c_str());
   HWND dono = HandleDe(ADono);
   if (!dono) dono = JanelaOculta();
   // Without the foreground the menu would not close on a click elsewhere.
   SetForegroundWindow(dono);
   const int d = DpiTela();
-  const int escolha =
-      static_cast<int>(TrackPopupMenu(m, TPM_RETURNCMD | TPM_RIGHTBUTTON, Escalar(APosicao.X, d),
-                                      Escalar(APosicao.Y, d), 0, dono, nullptr));
+  const int escolha = static_cast<int>(TrackPopupMenu(m.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON,
+                                                      Escalar(APosicao.X, d),
+                                                      Escalar(APosicao.Y, d), 0, dono, nullptr));
   PostMessageW(dono, WM_NULL, 0, 0);
-  DestroyMenu(m);
+  m.reset();
   if (escolha >= 1 && escolha <= static_cast<int>(AMenu.Itens.size())) {
     // Copy: the handler may change the menu.
     const auto acao = AMenu.Itens[static_cast<size_t>(escolha - 1)].AoClicar;

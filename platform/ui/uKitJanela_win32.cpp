@@ -6,6 +6,7 @@
 #include <exception>
 #include <vector>
 
+#include "platform/uPosseWin32.h"
 #include "platform/uWin32Texto.h"
 #include "platform/ui/uKitJanelaWin32.h"
 #include "platform/ui/uKitBackendWin32.h"
@@ -337,26 +338,21 @@ void AplicarRegiaoJanela(TPeerWin32& P) {
     return;
   }
   const int dpi = P.Dpi();
-  HRGN r = CreateRectRgn(0, 0, 0, 0);
+  TPosseGdi<HRGN> r(CreateRectRgn(0, 0, 0, 0));
   if (!r) return;
   for (const TRetangulo& q : g.Retangulos) {
-    HRGN a = CreateRectRgn(Escalar(q.Left, dpi), Escalar(q.Top, dpi), Escalar(q.Right(), dpi),
-                           Escalar(q.Bottom(), dpi));
-    if (a) {
-      CombineRgn(r, r, a, RGN_OR);
-      DeleteObject(a);
-    }
+    const TPosseGdi<HRGN> a(CreateRectRgn(Escalar(q.Left, dpi), Escalar(q.Top, dpi),
+                                          Escalar(q.Right(), dpi), Escalar(q.Bottom(), dpi)));
+    if (a) CombineRgn(r.get(), r.get(), a.get(), RGN_OR);
   }
   for (const TRegiao::TArredondado& q : g.Arredondados) {
-    HRGN a = CreateRoundRectRgn(Escalar(q.L, dpi), Escalar(q.T, dpi), Escalar(q.R, dpi),
-                                Escalar(q.B, dpi), Escalar(q.E, dpi), Escalar(q.E, dpi));
-    if (a) {
-      CombineRgn(r, r, a, RGN_OR);
-      DeleteObject(a);
-    }
+    const TPosseGdi<HRGN> a(CreateRoundRectRgn(Escalar(q.L, dpi), Escalar(q.T, dpi),
+                                               Escalar(q.R, dpi), Escalar(q.B, dpi),
+                                               Escalar(q.E, dpi), Escalar(q.E, dpi)));
+    if (a) CombineRgn(r.get(), r.get(), a.get(), RGN_OR);
   }
-  // The region belongs to the window from here on.
-  if (!SetWindowRgn(P.H, r, TRUE)) DeleteObject(r);
+  // The region belongs to the window once the window has taken it.
+  if (SetWindowRgn(P.H, r.get(), TRUE)) r.release();
 }
 
 void AplicarEstadoJanela(TPeerWin32& P) {
@@ -374,31 +370,31 @@ namespace {
 // enlarged picture of any size costs a screenful. Released on every way out.
 class TBufferPintura {
  public:
-  TBufferPintura(HDC ADc, const RECT& AParte) : FParte(AParte) {
-    FDc = CreateCompatibleDC(ADc);
-    FBmp = CreateCompatibleBitmap(ADc, AParte.right - AParte.left, AParte.bottom - AParte.top);
+  TBufferPintura(HDC ADc, const RECT& AParte)
+      : FParte(AParte),
+        FDc(CreateCompatibleDC(ADc)),
+        FBmp(CreateCompatibleBitmap(ADc, AParte.right - AParte.left, AParte.bottom - AParte.top)) {
     if (!FDc || !FBmp) return;
-    FAntigo = SelectObject(FDc, FBmp);
+    FAntigo = SelectObject(FDc.get(), FBmp.get());
     // Drawn in client coordinates, the part lands at the buffer's origin.
-    SetViewportOrgEx(FDc, -AParte.left, -AParte.top, nullptr);
+    SetViewportOrgEx(FDc.get(), -AParte.left, -AParte.top, nullptr);
   }
+  // The bitmap is deselected here, before its owner (then the DC's) deletes it.
   ~TBufferPintura() {
-    if (FAntigo) SelectObject(FDc, FAntigo);
-    if (FBmp) DeleteObject(FBmp);
-    if (FDc) DeleteDC(FDc);
+    if (FAntigo) SelectObject(FDc.get(), FAntigo);
   }
   TBufferPintura(const TBufferPintura&) = delete;
   TBufferPintura& operator=(const TBufferPintura&) = delete;
-  HDC Dc() const { return FAntigo ? FDc : nullptr; }
+  HDC Dc() const { return FAntigo ? FDc.get() : nullptr; }
   void Copiar(HDC ADestino) const {
     BitBlt(ADestino, FParte.left, FParte.top, FParte.right - FParte.left,
-           FParte.bottom - FParte.top, FDc, FParte.left, FParte.top, SRCCOPY);
+           FParte.bottom - FParte.top, FDc.get(), FParte.left, FParte.top, SRCCOPY);
   }
 
  private:
   RECT FParte;
-  HDC FDc = nullptr;
-  HBITMAP FBmp = nullptr;
+  TPosseDc FDc;
+  TPosseGdi<HBITMAP> FBmp;  // after the DC: deleted before it
   HGDIOBJ FAntigo = nullptr;
 };
 

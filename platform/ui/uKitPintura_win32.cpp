@@ -6,6 +6,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "platform/uPosseWin32.h"
 #include "platform/uWin32Texto.h"
 #include "platform/ui/uKitPixels.h"
 #include "platform/ui/uKitPinturaWin32.h"
@@ -25,18 +26,17 @@ constexpr int64_t kMaxPixelsPreparadaInteira = 4 * 1024 * 1024;
 class TDcDaImagem {
  public:
   TDcDaImagem(HDC ADc, HBITMAP ABmp) : FDc(CreateCompatibleDC(ADc)) {
-    if (FDc) FAntigo = SelectObject(FDc, ABmp);
+    if (FDc) FAntigo = SelectObject(FDc.get(), ABmp);
   }
   ~TDcDaImagem() {
-    if (FAntigo) SelectObject(FDc, FAntigo);
-    if (FDc) DeleteDC(FDc);
+    if (FAntigo) SelectObject(FDc.get(), FAntigo);
   }
   TDcDaImagem(const TDcDaImagem&) = delete;
   TDcDaImagem& operator=(const TDcDaImagem&) = delete;
-  HDC Dc() const { return FAntigo ? FDc : nullptr; }
+  HDC Dc() const { return FAntigo ? FDc.get() : nullptr; }
 
  private:
-  HDC FDc;
+  TPosseDc FDc;
   HGDIOBJ FAntigo = nullptr;
 };
 
@@ -46,7 +46,7 @@ bool ContemRegiao(const TRetangulo& AFora, const TRetangulo& ADentro) {
 }
 
 // A 32-bit top-down DIB section; ABits receives its pixels.
-HBITMAP CriarDib(int ALargura, int AAltura, uint32_t*& ABits) {
+TPosseGdi<HBITMAP> CriarDib(int ALargura, int AAltura, uint32_t*& ABits) {
   BITMAPINFO bi{};
   bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
   bi.bmiHeader.biWidth = ALargura;
@@ -55,11 +55,8 @@ HBITMAP CriarDib(int ALargura, int AAltura, uint32_t*& ABits) {
   bi.bmiHeader.biBitCount = 32;
   bi.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  HBITMAP h = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (h && !bits) {
-    DeleteObject(h);
-    h = nullptr;
-  }
+  TPosseGdi<HBITMAP> h(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!bits) h.reset();
   ABits = static_cast<uint32_t*>(bits);
   return h;
 }
@@ -100,7 +97,7 @@ void PintarImagem(TPeerWin32& P, HDC ADc, const RECT& ARecorte) {
     P.DibH = h;
     P.DibRegiao = regiao;
   }
-  TDcDaImagem mem(ADc, P.Dib);
+  TDcDaImagem mem(ADc, P.Dib.get());
   if (!mem.Dc()) return;
   BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
   AlphaBlend(ADc, visto.left, visto.top, parte.Width, parte.Height, mem.Dc(),
@@ -189,14 +186,11 @@ class TCanvasGdi final : public TCanvas {
     const int w = alvo.right - alvo.left, h = alvo.bottom - alvo.top;
     if (AImagem.Vazio() || w <= 0 || h <= 0) return;
     uint32_t* bits = nullptr;
-    HBITMAP dib = CriarDib(w, h, bits);
-    if (!dib) return;
-    if (EscalarRegiao(AImagem, w, h, {0, 0, w, h}, bits)) {
-      TDcDaImagem mem(FDc, dib);
-      BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-      if (mem.Dc()) AlphaBlend(FDc, alvo.left, alvo.top, w, h, mem.Dc(), 0, 0, w, h, bf);
-    }
-    DeleteObject(dib);
+    const TPosseGdi<HBITMAP> dib = CriarDib(w, h, bits);
+    if (!dib || !EscalarRegiao(AImagem, w, h, {0, 0, w, h}, bits)) return;
+    TDcDaImagem mem(FDc, dib.get());
+    BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    if (mem.Dc()) AlphaBlend(FDc, alvo.left, alvo.top, w, h, mem.Dc(), 0, 0, w, h, bf);
   }
 
  private:
@@ -205,22 +199,23 @@ class TCanvasGdi final : public TCanvas {
   // Brush and pen selected for one shape, released after it.
   class TCaneta {
    public:
-    TCaneta(TCanvasGdi& C, TCor APincel, TCor ACaneta, int ALargura) : FDc(C.FDc) {
-      FPen = CreatePen(PS_SOLID, std::max(1, C.E(ALargura)), CorGdi(ACaneta));
-      FAntigaPen = SelectObject(FDc, FPen ? static_cast<HGDIOBJ>(FPen) : GetStockObject(NULL_PEN));
+    TCaneta(TCanvasGdi& C, TCor APincel, TCor ACaneta, int ALargura)
+        : FDc(C.FDc), FPen(CreatePen(PS_SOLID, std::max(1, C.E(ALargura)), CorGdi(ACaneta))) {
+      FAntigaPen =
+          SelectObject(FDc, FPen ? static_cast<HGDIOBJ>(FPen.get()) : GetStockObject(NULL_PEN));
       FAntigoPincel = SelectObject(FDc, PincelGdi(CorGdi(APincel)));
     }
+    // The pen is deselected here, before its owner deletes it.
     ~TCaneta() {
       SelectObject(FDc, FAntigoPincel);
       SelectObject(FDc, FAntigaPen);
-      if (FPen) DeleteObject(FPen);
     }
     TCaneta(const TCaneta&) = delete;
     TCaneta& operator=(const TCaneta&) = delete;
 
    private:
     HDC FDc;
-    HPEN FPen = nullptr;
+    TPosseGdi<HPEN> FPen;
     HGDIOBJ FAntigaPen = nullptr, FAntigoPincel = nullptr;
   };
 
@@ -274,8 +269,7 @@ COLORREF CorAtras(const TControle& AControle) {
 }
 
 void TPeerWin32::LiberarImagem() {
-  if (Dib) DeleteObject(Dib);
-  Dib = nullptr;
+  Dib.reset();
   DibOrigem = nullptr;
   DibW = DibH = 0;
   DibRegiao = {};

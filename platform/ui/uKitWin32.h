@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/uPosseWin32.h"
 #include "platform/ui/uKit.h"
 #include "platform/ui/uKitBackend.h"
 
@@ -57,7 +58,7 @@ class TPeerWin32 final : public TPeer {
   HWND FocoSalvo = nullptr;
   // Picture prepared for the last drawn size: the part DibRegiao of the
   // picture scaled to DibW x DibH (all of it when that is small enough).
-  HBITMAP Dib = nullptr;
+  TPosseGdi<HBITMAP> Dib;
   const TBitmap* DibOrigem = nullptr;
   int DibW = 0, DibH = 0;
   TRetangulo DibRegiao;

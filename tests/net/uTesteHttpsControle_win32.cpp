@@ -9,19 +9,10 @@
 
 #include <string>
 
+#include "platform/uPosseWin32.h"
 #include "tests/net/uAmbienteHttp.h"
 
 namespace {
-
-struct THandleHttp {
-  HINTERNET H = nullptr;
-  explicit THandleHttp(HINTERNET AH) : H(AH) {}
-  ~THandleHttp() {
-    if (H) WinHttpCloseHandle(H);
-  }
-  THandleHttp(const THandleHttp&) = delete;
-  THandleHttp& operator=(const THandleHttp&) = delete;
-};
 
 // GET of APath on 127.0.0.1:APorta over TLS; AFlags are the SECURITY_FLAG_IGNORE_*
 // to set. Returns the status code (0 when no answer) and the body in ACorpo, the
@@ -29,36 +20,36 @@ struct THandleHttp {
 DWORD Obter(INTERNET_PORT APorta, const wchar_t* APath, DWORD AFlags, std::string& ACorpo,
             DWORD& AErro) {
   AErro = 0;
-  THandleHttp sessao(WinHttpOpen(L"controle", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
-                                 WINHTTP_NO_PROXY_BYPASS, 0));
-  THandleHttp conexao(sessao.H ? WinHttpConnect(sessao.H, L"127.0.0.1", APorta, 0) : nullptr);
-  THandleHttp pedido(conexao.H
-                         ? WinHttpOpenRequest(conexao.H, L"GET", APath, nullptr, WINHTTP_NO_REFERER,
-                                              WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE)
-                         : nullptr);
-  if (!pedido.H) {
+  TPosseInternet sessao(WinHttpOpen(L"controle", WINHTTP_ACCESS_TYPE_NO_PROXY,
+                                    WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+  TPosseInternet conexao(sessao ? WinHttpConnect(sessao.get(), L"127.0.0.1", APorta, 0) : nullptr);
+  TPosseInternet pedido(
+      conexao ? WinHttpOpenRequest(conexao.get(), L"GET", APath, nullptr, WINHTTP_NO_REFERER,
+                                   WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE)
+              : nullptr);
+  if (!pedido) {
     AErro = GetLastError();
     return 0;
   }
   if (AFlags != 0)
-    WinHttpSetOption(pedido.H, WINHTTP_OPTION_SECURITY_FLAGS, &AFlags, sizeof(AFlags));
+    WinHttpSetOption(pedido.get(), WINHTTP_OPTION_SECURITY_FLAGS, &AFlags, sizeof(AFlags));
   // Wine pools connections across sessions: one kept from here, accepted without the
   // check, would carry a later request of the agent past its own.
   DWORD semManter = WINHTTP_DISABLE_KEEP_ALIVE;
-  WinHttpSetOption(pedido.H, WINHTTP_OPTION_DISABLE_FEATURE, &semManter, sizeof(semManter));
-  if (!WinHttpSendRequest(pedido.H, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0,
-                          0) ||
-      !WinHttpReceiveResponse(pedido.H, nullptr)) {
+  WinHttpSetOption(pedido.get(), WINHTTP_OPTION_DISABLE_FEATURE, &semManter, sizeof(semManter));
+  if (!WinHttpSendRequest(pedido.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA,
+                          0, 0, 0) ||
+      !WinHttpReceiveResponse(pedido.get(), nullptr)) {
     AErro = GetLastError();
     return 0;
   }
   DWORD status = 0, tamanho = sizeof(status);
-  WinHttpQueryHeaders(pedido.H, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+  WinHttpQueryHeaders(pedido.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                       WINHTTP_HEADER_NAME_BY_INDEX, &status, &tamanho, WINHTTP_NO_HEADER_INDEX);
   for (;;) {
     char buf[4096];
     DWORD lidos = 0;
-    if (!WinHttpReadData(pedido.H, buf, sizeof(buf), &lidos) || lidos == 0) break;
+    if (!WinHttpReadData(pedido.get(), buf, sizeof(buf), &lidos) || lidos == 0) break;
     ACorpo.append(buf, lidos);
   }
   return status;

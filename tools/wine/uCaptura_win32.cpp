@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/uPosseWin32.h"
+
 namespace {
 
 std::wstring Largo(const std::string& ATexto) {
@@ -27,16 +29,6 @@ std::string Estreito(const std::wstring& ATexto) {
                       nullptr, nullptr);
   return r;
 }
-
-template <class T>
-struct TCom {
-  T* P = nullptr;
-  ~TCom() {
-    if (P) P->Release();
-  }
-  T** operator&() { return &P; }
-  T* operator->() const { return P; }
-};
 
 // COM for the calling thread, left as it was found.
 struct TComIniciado {
@@ -91,18 +83,18 @@ std::string NomeArquivoSeguro(const std::string& ANome) {
 bool GravarPng(const std::wstring& ACaminho, TQuadro& AQuadro) {
   for (int i = 0; i < AQuadro.L * AQuadro.A; ++i) AQuadro.Bits[i] |= 0xFF000000u;
   TComIniciado com;
-  TCom<IWICImagingFactory> fab;
+  TRefCom<IWICImagingFactory> fab;
   if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                              IID_IWICImagingFactory, reinterpret_cast<void**>(&fab))))
+                              IID_IWICImagingFactory, fab.put_void())))
     return false;
-  TCom<IWICStream> fluxo;
-  if (FAILED(fab->CreateStream(&fluxo))) return false;
+  TRefCom<IWICStream> fluxo;
+  if (FAILED(fab->CreateStream(fluxo.put()))) return false;
   if (FAILED(fluxo->InitializeFromFilename(ACaminho.c_str(), GENERIC_WRITE))) return false;
-  TCom<IWICBitmapEncoder> cod;
-  if (FAILED(fab->CreateEncoder(GUID_ContainerFormatPng, nullptr, &cod))) return false;
-  if (FAILED(cod->Initialize(fluxo.P, WICBitmapEncoderNoCache))) return false;
-  TCom<IWICBitmapFrameEncode> quadro;
-  if (FAILED(cod->CreateNewFrame(&quadro, nullptr))) return false;
+  TRefCom<IWICBitmapEncoder> cod;
+  if (FAILED(fab->CreateEncoder(GUID_ContainerFormatPng, nullptr, cod.put()))) return false;
+  if (FAILED(cod->Initialize(fluxo.get(), WICBitmapEncoderNoCache))) return false;
+  TRefCom<IWICBitmapFrameEncode> quadro;
+  if (FAILED(cod->CreateNewFrame(quadro.put(), nullptr))) return false;
   if (FAILED(quadro->Initialize(nullptr))) return false;
   if (FAILED(quadro->SetSize(AQuadro.L, AQuadro.A))) return false;
   WICPixelFormatGUID formato = GUID_WICPixelFormat32bppBGRA;
@@ -198,19 +190,20 @@ bool CapturarTela(const std::string& nome) {
 bool LerPng(const std::string& ACaminho, TPngLido& APng) {
   APng = TPngLido{};
   TComIniciado com;
-  TCom<IWICImagingFactory> fab;
+  TRefCom<IWICImagingFactory> fab;
   if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                              IID_IWICImagingFactory, reinterpret_cast<void**>(&fab))))
+                              IID_IWICImagingFactory, fab.put_void())))
     return false;
-  TCom<IWICBitmapDecoder> dec;
+  TRefCom<IWICBitmapDecoder> dec;
   if (FAILED(fab->CreateDecoderFromFilename(Largo(ACaminho).c_str(), &GUID_ContainerFormatPng,
-                                            GENERIC_READ, WICDecodeMetadataCacheOnDemand, &dec)))
+                                            GENERIC_READ, WICDecodeMetadataCacheOnDemand,
+                                            dec.put())))
     return false;
-  TCom<IWICBitmapFrameDecode> quadro;
-  if (FAILED(dec->GetFrame(0, &quadro))) return false;
-  TCom<IWICFormatConverter> conv;
-  if (FAILED(fab->CreateFormatConverter(&conv))) return false;
-  if (FAILED(conv->Initialize(quadro.P, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone,
+  TRefCom<IWICBitmapFrameDecode> quadro;
+  if (FAILED(dec->GetFrame(0, quadro.put()))) return false;
+  TRefCom<IWICFormatConverter> conv;
+  if (FAILED(fab->CreateFormatConverter(conv.put()))) return false;
+  if (FAILED(conv->Initialize(quadro.get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone,
                               nullptr, 0.0, WICBitmapPaletteTypeCustom)))
     return false;
   UINT l = 0, a = 0;
