@@ -29,12 +29,17 @@ std::atomic<int> GPendentes{0};
 std::mutex GTravaPendentes;
 std::condition_variable GFimPendente;
 
+// One lock and signal for every transfer's end, made once: a transfer of
+// its own would make both again each time (two system objects a request
+// under Wine). Only the user-interface thread waits on it. Never destroyed:
+// a worker left behind by the program's end may still finish into them.
+std::mutex& GTravaConcluidos = *new std::mutex;
+std::condition_variable& GConcluido = *new std::condition_variable;
+
 struct TEstadoTrabalho {
   std::function<void(TCancelamento&)> Trabalho;
   TCancelamento Cancelamento;
-  std::mutex Trava;
-  std::condition_variable Pronto;
-  bool Concluido = false;
+  bool Concluido = false;  // under GTravaConcluidos
   std::exception_ptr Erro;
 };
 
@@ -52,9 +57,9 @@ void Executar(TEstadoTrabalho& AEstado) {
     --GPendentes;
     GFimPendente.notify_all();
   }
-  std::lock_guard<std::mutex> trava(AEstado.Trava);
+  std::lock_guard<std::mutex> trava(GTravaConcluidos);
   AEstado.Concluido = true;
-  AEstado.Pronto.notify_all();
+  GConcluido.notify_all();
 }
 
 // One long-lived worker takes the transfers in turn. Transfers never overlap,
@@ -139,8 +144,8 @@ void ExecutarFora(std::function<void(TCancelamento& ACancelamento)> ATrabalho) {
   }
   for (;;) {
     {
-      std::unique_lock<std::mutex> trava(estado->Trava);
-      if (estado->Pronto.wait_for(trava, kFatia, [&] { return estado->Concluido; })) break;
+      std::unique_lock<std::mutex> trava(GTravaConcluidos);
+      if (GConcluido.wait_for(trava, kFatia, [&] { return estado->Concluido; })) break;
     }
     app::ProcessarMensagens();
     if (app::Terminando()) {
