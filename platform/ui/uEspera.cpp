@@ -36,10 +36,15 @@ std::condition_variable GFimPendente;
 std::mutex& GTravaConcluidos = *new std::mutex;
 std::condition_variable& GConcluido = *new std::condition_variable;
 
+// Longest sleep of a waiter woken by a posted action: the end of a transfer,
+// a message and the program's end all wake it sooner.
+constexpr uint32_t kEsperaMaximaMs = 250;
+
 struct TEstadoTrabalho {
   std::function<void(TCancelamento&)> Trabalho;
   TCancelamento Cancelamento;
-  bool Concluido = false;  // under GTravaConcluidos
+  bool AcordarPorMensagem = false;  // the waiter sleeps on its message queue
+  bool Concluido = false;           // under GTravaConcluidos
   std::exception_ptr Erro;
 };
 
@@ -57,9 +62,14 @@ void Executar(TEstadoTrabalho& AEstado) {
     --GPendentes;
     GFimPendente.notify_all();
   }
-  std::lock_guard<std::mutex> trava(GTravaConcluidos);
-  AEstado.Concluido = true;
-  GConcluido.notify_all();
+  const bool postar = AEstado.AcordarPorMensagem;
+  {
+    std::lock_guard<std::mutex> trava(GTravaConcluidos);
+    AEstado.Concluido = true;
+    GConcluido.notify_all();
+  }
+  // Wakes a waiter asleep on its messages; the action itself has nothing to do.
+  if (postar) app::Postar([] {});
 }
 
 // One long-lived worker takes the transfers in turn. Transfers never overlap,
@@ -135,6 +145,12 @@ void ExecutarFora(std::function<void(TCancelamento& ACancelamento)> ATrabalho) {
   }
   auto estado = std::make_shared<TEstadoTrabalho>();
   estado->Trabalho = std::move(ATrabalho);
+  // Asleep on the message queue until the work's end is posted to it, the
+  // thread wakes once a transfer instead of every slice; where there is no
+  // queue it polls the signal in slices. Asked once: the backend is the
+  // program's for its whole life.
+  static const bool porMensagem = app::AguardarMensagem(0);
+  estado->AcordarPorMensagem = porMensagem;
   ++GPendentes;
   try {
     Entregar(estado);
@@ -143,7 +159,13 @@ void ExecutarFora(std::function<void(TCancelamento& ACancelamento)> ATrabalho) {
     throw;
   }
   for (;;) {
-    {
+    if (porMensagem) {
+      {
+        std::lock_guard<std::mutex> trava(GTravaConcluidos);
+        if (estado->Concluido) break;
+      }
+      app::AguardarMensagem(kEsperaMaximaMs);
+    } else {
       std::unique_lock<std::mutex> trava(GTravaConcluidos);
       if (GConcluido.wait_for(trava, kFatia, [&] { return estado->Concluido; })) break;
     }

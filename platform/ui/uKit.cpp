@@ -817,6 +817,9 @@ const std::string& Titulo() {
 void ProcessarMensagens() {
   Backend().ProcessarMensagens();
 }
+bool AguardarMensagem(uint32_t AMilissegundos) {
+  return Backend().AguardarMensagem(AMilissegundos);
+}
 void Executar() {
   Backend().Executar();
 }

@@ -643,7 +643,10 @@ namespace app {
 void DefinirTitulo(const std::string& ATitulo);
 const std::string& Titulo();
 void ProcessarMensagens();  // one pass over the pending messages
-void Executar();            // message loop until Terminar
+// Sleeps until a message or a posted action arrives or the time passes;
+// false, at once, where there is no queue to wait on.
+bool AguardarMensagem(uint32_t AMilissegundos);
+void Executar();  // message loop until Terminar
 void Terminar();
 bool Terminando();
 // Plain modal box, centred on the screen; ADono may be null.
