@@ -407,13 +407,13 @@ void TFrmAgentePrincipal::VerificarAtualizacaoPeriodica(bool AForcar) {
 
 void TFrmAgentePrincipal::AdicionarLog(const std::string& AMsg) {
   try {
-    std::vector<std::string> linhas = memLog->Linhas();
     // Texts from the server reach this line too: a line break in one would
-    // show as lines of their own on screen.
-    linhas.insert(linhas.begin(),
-                  FormatarDataHora("hh:nn:ss", Agora()) + " - " + TLogger::UmaLinha(AMsg));
-    if (linhas.size() > static_cast<size_t>(kMaxLinhasLog)) linhas.resize(kMaxLinhasLog);
-    memLog->DefinirLinhas(std::move(linhas));
+    // show as lines of their own on screen. One line in and the oldest out,
+    // so that the box is not given its whole text again at every line.
+    memLog->InserirLinha(0,
+                         FormatarDataHora("hh:nn:ss", Agora()) + " - " + TLogger::UmaLinha(AMsg));
+    while (memLog->Linhas().size() > static_cast<size_t>(kMaxLinhasLog))
+      memLog->ApagarLinha(memLog->Linhas().size() - 1);
   } catch (...) {
     // The screen may lose a line; the file still gets it.
   }

@@ -9,13 +9,26 @@
 
 namespace {
 
+bool PerguntarNomeComputador(std::string& ANome) {
+  wchar_t buf[17] = {};
+  DWORD n = 17;
+  if (!GetComputerNameW(buf, &n)) return false;
+  ANome = DeWide(buf);
+  return true;
+}
+
 class TSistemaWin32 final : public ISistema {
  public:
   bool NomeComputador(std::string& ANome) override {
-    wchar_t buf[17] = {};
-    DWORD n = 17;
-    if (!GetComputerNameW(buf, &n)) return false;
-    ANome = DeWide(buf);
+    // A new computer name takes effect only when Windows starts again, and
+    // every request carries it (under Wine each ask reads the registry): it
+    // is asked once, and again only while asking fails.
+    static const std::string lido = [] {
+      std::string n;
+      return PerguntarNomeComputador(n) ? n : std::string();
+    }();
+    if (lido.empty()) return PerguntarNomeComputador(ANome);
+    ANome = lido;
     return true;
   }
   bool NomeUsuarioLogon(std::string& ANome) override {

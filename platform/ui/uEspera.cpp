@@ -29,12 +29,22 @@ std::atomic<int> GPendentes{0};
 std::mutex GTravaPendentes;
 std::condition_variable GFimPendente;
 
+// One lock and signal for every transfer's end, made once: a transfer of
+// its own would make both again each time (two system objects a request
+// under Wine). Only the user-interface thread waits on it. Never destroyed:
+// a worker left behind by the program's end may still finish into them.
+std::mutex& GTravaConcluidos = *new std::mutex;
+std::condition_variable& GConcluido = *new std::condition_variable;
+
+// Longest sleep of a waiter woken by a posted action: the end of a transfer,
+// a message and the program's end all wake it sooner.
+constexpr uint32_t kEsperaMaximaMs = 250;
+
 struct TEstadoTrabalho {
   std::function<void(TCancelamento&)> Trabalho;
   TCancelamento Cancelamento;
-  std::mutex Trava;
-  std::condition_variable Pronto;
-  bool Concluido = false;
+  bool AcordarPorMensagem = false;  // the waiter sleeps on its message queue
+  bool Concluido = false;           // under GTravaConcluidos
   std::exception_ptr Erro;
 };
 
@@ -52,9 +62,14 @@ void Executar(TEstadoTrabalho& AEstado) {
     --GPendentes;
     GFimPendente.notify_all();
   }
-  std::lock_guard<std::mutex> trava(AEstado.Trava);
-  AEstado.Concluido = true;
-  AEstado.Pronto.notify_all();
+  const bool postar = AEstado.AcordarPorMensagem;
+  {
+    std::lock_guard<std::mutex> trava(GTravaConcluidos);
+    AEstado.Concluido = true;
+    GConcluido.notify_all();
+  }
+  // Wakes a waiter asleep on its messages; the action itself has nothing to do.
+  if (postar) app::Postar([] {});
 }
 
 // One long-lived worker takes the transfers in turn. Transfers never overlap,
@@ -130,6 +145,12 @@ void ExecutarFora(std::function<void(TCancelamento& ACancelamento)> ATrabalho) {
   }
   auto estado = std::make_shared<TEstadoTrabalho>();
   estado->Trabalho = std::move(ATrabalho);
+  // Asleep on the message queue until the work's end is posted to it, the
+  // thread wakes once a transfer instead of every slice; where there is no
+  // queue it polls the signal in slices. Asked once: the backend is the
+  // program's for its whole life.
+  static const bool porMensagem = app::AguardarMensagem(0);
+  estado->AcordarPorMensagem = porMensagem;
   ++GPendentes;
   try {
     Entregar(estado);
@@ -138,9 +159,15 @@ void ExecutarFora(std::function<void(TCancelamento& ACancelamento)> ATrabalho) {
     throw;
   }
   for (;;) {
-    {
-      std::unique_lock<std::mutex> trava(estado->Trava);
-      if (estado->Pronto.wait_for(trava, kFatia, [&] { return estado->Concluido; })) break;
+    if (porMensagem) {
+      {
+        std::lock_guard<std::mutex> trava(GTravaConcluidos);
+        if (estado->Concluido) break;
+      }
+      app::AguardarMensagem(kEsperaMaximaMs);
+    } else {
+      std::unique_lock<std::mutex> trava(GTravaConcluidos);
+      if (GConcluido.wait_for(trava, kFatia, [&] { return estado->Concluido; })) break;
     }
     app::ProcessarMensagens();
     if (app::Terminando()) {

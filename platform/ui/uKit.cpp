@@ -262,31 +262,33 @@ TMemo::TMemo(TControle* APai) : TControle(APai, TTipoControle::Memo) {
   CriarPeer();
 }
 
-void TMemo::Juntar() {
+void TMemo::Juntar(TMudanca AMudanca) {
   std::string t;
   for (size_t i = 0; i < FLinhas.size(); ++i) {
     if (i) t += "\r\n";
     t += FLinhas[i];
   }
-  TControle::DefinirTexto(t);
+  GuardarTexto(std::move(t));
+  FMudanca = std::move(AMudanca);
   Notificar(TPropriedade::Conteudo);
 }
 
 void TMemo::DefinirLinhas(std::vector<std::string> ALinhas) {
   FLinhas = std::move(ALinhas);
-  Juntar();
+  Juntar({});
 }
 
 void TMemo::InserirLinha(size_t AIndice, const std::string& ALinha) {
   AIndice = std::min(AIndice, FLinhas.size());
   FLinhas.insert(FLinhas.begin() + static_cast<std::ptrdiff_t>(AIndice), ALinha);
-  Juntar();
+  Juntar({TMudanca::TTipo::Inserida, AIndice, {}});
 }
 
 void TMemo::ApagarLinha(size_t AIndice) {
   if (AIndice >= FLinhas.size()) return;
+  std::string apagada = std::move(FLinhas[AIndice]);
   FLinhas.erase(FLinhas.begin() + static_cast<std::ptrdiff_t>(AIndice));
-  Juntar();
+  Juntar({TMudanca::TTipo::Apagada, AIndice, std::move(apagada)});
 }
 
 void TMemo::DefinirTexto(const std::string& ATexto) {
@@ -295,6 +297,7 @@ void TMemo::DefinirTexto(const std::string& ATexto) {
 
 void TMemo::TextoEditado(const std::string& ATexto) {
   FLinhas = DividirLinhas(ATexto);
+  FMudanca = {};
   TControle::DefinirTexto(ATexto);
 }
 
@@ -813,6 +816,9 @@ const std::string& Titulo() {
 }
 void ProcessarMensagens() {
   Backend().ProcessarMensagens();
+}
+bool AguardarMensagem(uint32_t AMilissegundos) {
+  return Backend().AguardarMensagem(AMilissegundos);
 }
 void Executar() {
   Backend().Executar();

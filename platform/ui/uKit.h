@@ -254,6 +254,8 @@ class TControle {
  protected:
   void Notificar(TPropriedade AQue);
   void CriarPeer();  // called by the most derived constructor's end
+  // The text without a Texto notification: the caller notifies what it changed.
+  void GuardarTexto(std::string ATexto) { FTexto = std::move(ATexto); }
 
  private:
   TTipoControle FTipo;
@@ -336,6 +338,16 @@ class TEdicao : public TControle {
 
 class TMemo : public TControle {
  public:
+  // The last change of the lines, so that a backend can apply only that (a
+  // log box that gains a line a pass would otherwise lay out all of its
+  // lines again): one line inserted or deleted at Indice, or anything (Tudo).
+  struct TMudanca {
+    enum class TTipo { Tudo, Inserida, Apagada };
+    TTipo Tipo = TTipo::Tudo;
+    size_t Indice = 0;
+    std::string Apagada;  // the deleted line
+  };
+
   explicit TMemo(TControle* APai);
   // Logical lines (split at line breaks). Texto() is the lines joined by CR LF.
   const std::vector<std::string>& Linhas() const { return FLinhas; }
@@ -358,10 +370,12 @@ class TMemo : public TControle {
   void DefinirQuebraLinha(bool A);
   // The text as edited on screen; the backend calls this when the user edits.
   void TextoEditado(const std::string& ATexto);
+  const TMudanca& UltimaMudanca() const { return FMudanca; }
 
  private:
-  void Juntar();
+  void Juntar(TMudanca AMudanca);
   std::vector<std::string> FLinhas;
+  TMudanca FMudanca;
   bool FLeitura = false;
   bool FSemBorda = false;
   bool FBarra = false;
@@ -629,7 +643,10 @@ namespace app {
 void DefinirTitulo(const std::string& ATitulo);
 const std::string& Titulo();
 void ProcessarMensagens();  // one pass over the pending messages
-void Executar();            // message loop until Terminar
+// Sleeps until a message or a posted action arrives or the time passes;
+// false, at once, where there is no queue to wait on.
+bool AguardarMensagem(uint32_t AMilissegundos);
+void Executar();  // message loop until Terminar
 void Terminar();
 bool Terminando();
 // Plain modal box, centred on the screen; ADono may be null.

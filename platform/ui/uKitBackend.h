@@ -61,6 +61,13 @@ class TBackend {
   // An action was posted from some thread: the UI thread should run
   // app::ExecutarPostados soon. The default does nothing (polled loops).
   virtual void Acordar() {}
+  // Sleeps until a message or a posted action arrives or AMilissegundos pass;
+  // false, at once, where the backend has no queue to wait on (the caller
+  // then polls).
+  virtual bool AguardarMensagem(uint32_t AMilissegundos) {
+    (void)AMilissegundos;
+    return false;
+  }
 };
 
 TBackend& Backend();

@@ -139,6 +139,12 @@ class TBackendWin32 final : public TBackend {
 
   void Acordar() override { PostMessageW(FOculta, kMsgPostados, 0, 0); }
 
+  bool AguardarMensagem(uint32_t AMilissegundos) override {
+    // Input already seen but left in the queue counts too.
+    MsgWaitForMultipleObjectsEx(0, nullptr, AMilissegundos, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    return true;
+  }
+
   std::unique_ptr<TPeer> CriarPeer(TControle& AControle) override {
     auto p = std::make_unique<TPeerWin32>(AControle);
     p->Criar();

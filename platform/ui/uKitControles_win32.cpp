@@ -183,6 +183,11 @@ void TPeerWin32::Criar() {
       SendMessageW(H, BM_SETCHECK,
                    static_cast<TMarcacao&>(C).Marcado() ? BST_CHECKED : BST_UNCHECKED, 0);
       break;
+    case TTipoControle::Memo:
+      // Lines are added by replacing a selection, which the default limit of
+      // 32767 characters would cut where a whole new text is not.
+      SendMessageW(H, EM_SETLIMITTEXT, 0, 0);
+      break;
     case TTipoControle::Paginas:
       SetWindowSubclass(H, ProcAbas, 1, 0);
       break;
@@ -292,7 +297,9 @@ void TPeerWin32::Sincronizar(TPropriedade AQue) {
       break;
     case TPropriedade::Texto:
     case TPropriedade::Conteudo:
-      if (t == TTipoControle::Edicao || t == TTipoControle::Memo) {
+      if (t == TTipoControle::Memo) {
+        SincronizarMemo();
+      } else if (t == TTipoControle::Edicao) {
         if (TextoDe(H) != C.Texto()) {
           DefinindoTexto = true;
           DefinirTextoNativo(H, C.Texto());
@@ -311,6 +318,8 @@ void TPeerWin32::Sincronizar(TPropriedade AQue) {
       }
       break;
     case TPropriedade::Visivel:
+      // Before it shows, so that its first paint has them.
+      if (C.Mostrando()) AlcancarMemos();
       if (t == TTipoControle::Janela) {
         MostrarJanela(*this);
       } else {
@@ -401,6 +410,76 @@ void TPeerWin32::SincronizarEstilo() {
   }
 }
 
+namespace {
+
+// Length in UTF-16 code units, which is how the edit counts its characters.
+size_t Comprimento16(const std::string& ATexto) {
+  return ParaWide(ATexto).size();
+}
+
+// Where line AIndice starts in the edit's text (lines joined by CR LF).
+size_t InicioDaLinha(const std::vector<std::string>& ALinhas, size_t AIndice) {
+  size_t n = 0;
+  for (size_t i = 0; i < AIndice && i < ALinhas.size(); ++i) n += Comprimento16(ALinhas[i]) + 2;
+  return n;
+}
+
+void Substituir(HWND AEdit, size_t AInicio, size_t AFim, const std::string& ATexto) {
+  SendMessageW(AEdit, EM_SETSEL, static_cast<WPARAM>(AInicio), static_cast<LPARAM>(AFim));
+  const std::wstring w = ParaWide(ATexto);
+  SendMessageW(AEdit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(w.c_str()));
+}
+
+}  // namespace
+
+void TPeerWin32::SincronizarMemo() {
+  // A hidden edit is laid out all the same, and a log box's 300 wrapped lines
+  // cost more than the pass that logged them: it catches up when it shows.
+  if (!C.Mostrando()) {
+    MemoAtrasado = true;
+    return;
+  }
+  const auto& m = static_cast<const TMemo&>(C);
+  const TMemo::TMudanca& mud = m.UltimaMudanca();
+  const auto& linhas = m.Linhas();
+  DefinindoTexto = true;
+  if (MemoAtrasado || mud.Tipo == TMemo::TMudanca::TTipo::Tudo) {
+    // The user's own edit comes back as a whole text that the edit already holds.
+    if (MemoAtrasado || TextoDe(H) != C.Texto()) DefinirTextoNativo(H, C.Texto());
+    MemoAtrasado = false;
+  } else if (mud.Tipo == TMemo::TMudanca::TTipo::Inserida) {
+    const size_t i = mud.Indice, n = linhas.size();
+    const size_t inicio = InicioDaLinha(linhas, i);
+    if (n == 1)
+      Substituir(H, 0, 0, linhas[i]);
+    else if (i + 1 < n)
+      Substituir(H, inicio, inicio, linhas[i] + "\r\n");
+    else
+      Substituir(H, inicio - 2, inicio - 2, "\r\n" + linhas[i]);
+  } else {
+    const size_t i = mud.Indice, n = linhas.size(), len = Comprimento16(mud.Apagada);
+    const size_t inicio = InicioDaLinha(linhas, i);
+    if (n == 0)
+      Substituir(H, 0, len, "");
+    else if (i < n)
+      Substituir(H, inicio, inicio + len + 2, "");
+    else
+      Substituir(H, inicio - 2, inicio + len, "");
+  }
+  if (mud.Tipo != TMemo::TMudanca::TTipo::Tudo) {
+    // As a new text would leave it: the caret and the view at the top.
+    SendMessageW(H, EM_SETSEL, 0, 0);
+    SendMessageW(H, EM_SCROLLCARET, 0, 0);
+  }
+  DefinindoTexto = false;
+}
+
+void TPeerWin32::AlcancarMemos() {
+  if (MemoAtrasado) SincronizarMemo();
+  for (TControle* f : C.Filhos())
+    if (auto* p = static_cast<TPeerWin32*>(f->Peer()); p && f->Visivel()) p->AlcancarMemos();
+}
+
 void TPeerWin32::Recriar() {
   // Wrapping, bars and read-only of an edit are fixed at its creation.
   HWND velho = H;
@@ -408,6 +487,7 @@ void TPeerWin32::Recriar() {
   LigarPeer(velho, nullptr);
   H = nullptr;
   Criar();
+  MemoAtrasado = false;  // made with the whole text
   if (H) {
     SetWindowPos(H, velho, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     if (foco) SetFocus(H);

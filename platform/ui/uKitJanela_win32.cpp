@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/uPosseWin32.h"
@@ -16,8 +17,6 @@
 namespace ui::w32 {
 
 namespace {
-
-constexpr wchar_t kPropPeer[] = L"VeskPeer";
 
 HICON IconeDoPrograma(int ATamanho) {
   // The first icon of the executable, the system's default when it has none.
@@ -232,8 +231,22 @@ void TratarMouse(TPeerWin32& P, UINT m, LPARAM l) {
 
 }  // namespace
 
+namespace {
+// The kit's windows by handle. Kept in the process rather than as a window
+// property: every message looks its window up, and under Wine each property
+// read is a round trip to the server. Only the user-interface thread makes
+// and looks up the kit's windows.
+std::unordered_map<HWND, TPeerWin32*>& Peers() {
+  static auto* m = new std::unordered_map<HWND, TPeerWin32*>;
+  return *m;
+}
+}  // namespace
+
 TPeerWin32* PeerDe(HWND AJanela) {
-  return AJanela ? static_cast<TPeerWin32*>(GetPropW(AJanela, kPropPeer)) : nullptr;
+  if (!AJanela) return nullptr;
+  const auto& m = Peers();
+  const auto it = m.find(AJanela);
+  return it == m.end() ? nullptr : it->second;
 }
 
 TControle* ControleDe(HWND AJanela) {
@@ -247,9 +260,9 @@ HWND HandleDe(const TControle* AControle) {
 
 void LigarPeer(HWND AJanela, TPeerWin32* APeer) {
   if (APeer)
-    SetPropW(AJanela, kPropPeer, APeer);
+    Peers()[AJanela] = APeer;
   else
-    RemovePropW(AJanela, kPropPeer);
+    Peers().erase(AJanela);
 }
 
 std::string TextoDe(HWND AJanela) {
@@ -431,6 +444,11 @@ LRESULT ProcJanelaSemProtecao(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_NCCREATE) {
     auto* cs = reinterpret_cast<CREATESTRUCTW*>(l);
     LigarPeer(h, static_cast<TPeerWin32*>(cs->lpCreateParams));
+  }
+  if (m == WM_NCDESTROY) {
+    // Gone, whoever destroyed it: its handle may be given to another window.
+    LigarPeer(h, nullptr);
+    return DefWindowProcW(h, m, w, l);
   }
   TPeerWin32* p = PeerDe(h);
   if (!p) return DefWindowProcW(h, m, w, l);

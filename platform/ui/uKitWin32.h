@@ -46,6 +46,11 @@ class TPeerWin32 final : public TPeer {
   void LiberarImagem();
   void SincronizarEstilo();
   void Recriar();  // for styles that an edit takes only at creation
+  // A memo's lines into its edit: only the last change when the edit holds
+  // the rest, all of them when it fell behind while hidden.
+  void SincronizarMemo();
+  // Memos of the subtree that fell behind while hidden, now that it shows.
+  void AlcancarMemos();
 
   TControle& C;
   HWND H = nullptr;
@@ -53,6 +58,7 @@ class TPeerWin32 final : public TPeer {
   bool Aplicando = false;       // our own move or resize: not reported back
   bool Relatando = false;       // reporting the user's move or resize: not mirrored
   bool DefinindoTexto = false;  // our own text change: no EN_CHANGE report
+  bool MemoAtrasado = false;    // a memo's lines changed while it was not showing
   bool Pressionado = false;     // left button went down inside (click on release)
   TEstiloJanela EstiloAplicado;
   HWND FocoSalvo = nullptr;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/uWin32Texto.h"
 #include "platform/ui/uKit.h"
 #include "tests/ui/uKitTesteWin32.h"
 #include "tools/wine/uCaptura.h"
@@ -144,6 +145,92 @@ TEST_F(KitEventos, MemoContaAsLinhasQueOControleQuebra) {
   EXPECT_EQ(juntas, longa);
   m->DefinirQuebraLinha(false);
   EXPECT_EQ(m->LinhasVisuais().size(), 3u);
+}
+
+// What the edit shows, in its own characters.
+std::wstring TextoNativo(TControle* AControle) {
+  const int n = GetWindowTextLengthW(H(AControle));
+  std::wstring w(static_cast<size_t>(n) + 1, L'\0');
+  w.resize(static_cast<size_t>(GetWindowTextW(H(AControle), w.data(), n + 1)));
+  return w;
+}
+
+TEST_F(KitEventos, MemoRecebeSoALinhaMudadaEMostraOMesmoTexto) {
+  // Lines going in and out one at a time reach the edit as replaced
+  // selections; after each the edit must hold exactly the memo's text.
+  auto* m = new TMemo(J.get());
+  m->DefinirLimites(10, 10, 300, 150);
+  m->DefinirBarraVertical(true);
+  struct TPasso {
+    bool Inserir;
+    size_t Indice;
+    std::string Linha;
+  };
+  const TPasso passos[] = {
+      {true, 0, "primeira"},      // into an empty memo
+      {true, 0, "nova no topo"},  // above the others
+      {true, 2, "no fim ção"},    // after the last, accented
+      {true, 1, "no meio 😀"},     // a character of two UTF-16 units
+      {true, 0, ""},              // an empty line
+      {false, 4, ""},             // the last
+      {false, 0, ""},             // the first
+      {false, 1, ""},             // one in the middle
+      {true, 3, "de novo no fim"},
+      {false, 0, ""},
+      {false, 0, ""},
+      {false, 0, ""},
+      {false, 0, ""},  // the only one: empty again
+      {true, 0, "sozinha"},
+  };
+  for (const TPasso& p : passos) {
+    if (p.Inserir)
+      m->InserirLinha(p.Indice, p.Linha);
+    else
+      m->ApagarLinha(p.Indice);
+    ASSERT_EQ(TextoNativo(m), ParaWide(m->Texto()))
+        << (p.Inserir ? "inserir " : "apagar ") << p.Indice << " \"" << p.Linha << "\"";
+  }
+  // The agent's log box: newest on top, 300 lines kept, past the edit's
+  // default limit of 32767 characters; the view stays at the top.
+  m->Limpar();
+  const std::string cauda(110, 'x');
+  for (int i = 0; i < 330; ++i) {
+    m->InserirLinha(0, std::to_string(i) + " - " + cauda);
+    if (m->Linhas().size() > 300) m->ApagarLinha(m->Linhas().size() - 1);
+  }
+  EXPECT_GT(m->Texto().size(), 32767u);
+  EXPECT_EQ(TextoNativo(m), ParaWide(m->Texto()));
+  EXPECT_EQ(SendMessageW(H(m), EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+  // The kit's own changes are not reported back as the user's.
+  EXPECT_EQ(m->Linhas().size(), 300u);
+  EXPECT_EQ(m->Linhas().front(), "329 - " + cauda);
+}
+
+TEST_F(KitEventos, MemoEscondidoMostraTodasAsLinhasAoAparecer) {
+  // Lines logged while the window is in the tray (or the memo's tab is not
+  // the one shown) are all there once it shows.
+  auto* abas = new TPaginas(J.get());
+  abas->DefinirLimites(0, 0, 400, 300);
+  TPagina* status = abas->NovaPagina("Status");
+  TPagina* outra = abas->NovaPagina("Outra");
+  (void)outra;
+  abas->AtivarPagina(0);
+  auto* m = new TMemo(status);
+  m->DefinirLimites(10, 10, 300, 150);
+  m->DefinirLinhas({"Log do agente"});
+  J->Ocultar();
+  for (int i = 0; i < 5; ++i) m->InserirLinha(0, "escondida " + std::to_string(i));
+  m->ApagarLinha(m->Linhas().size() - 1);
+  J->Mostrar();
+  EXPECT_EQ(TextoNativo(m), ParaWide(m->Texto()));
+  abas->AtivarPagina(1);
+  m->InserirLinha(0, "noutra aba");
+  m->ApagarLinha(2);
+  abas->AtivarPagina(0);
+  EXPECT_EQ(TextoNativo(m), ParaWide(m->Texto()));
+  // And the next change, once shown, goes in on top of what caught up.
+  m->InserirLinha(0, "visivel");
+  EXPECT_EQ(TextoNativo(m), ParaWide(m->Texto()));
 }
 
 TEST_F(KitEventos, TemporizadorDisparaNoLacoEParaQuandoDesabilitado) {
